@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Phonalyx
+# needs. Quick when everything is present already.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkgconf
+  qt6-base-dev libgl-dev
+  libzip-dev zlib1g-dev libpugixml-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-liberation
+  # independent checks of the workbooks we write, used by the tests
+  python3 python3-openpyxl xsltproc libxml2-utils unzip
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,24 @@
+#pragma once
+// Where tests find the real workbooks made by other programs and the
+// independent validator. Both live outside the project; tests that need them
+// skip with a message when they are absent.
+
+#include <filesystem>
+#include <optional>
+
+namespace phonalyx::test {
+
+// The folder of real workbooks ($PHONALYX_FIXTURES), or nullopt.
+std::optional<std::filesystem::path> realFixturesDir();
+
+// The ooxml-check folder with validate.sh ($PHONALYX_OOXML_CHECK), or nullopt.
+std::optional<std::filesystem::path> ooxmlCheckDir();
+
+} // namespace phonalyx::test
+
+// Skips the current test with a message when the real fixtures are absent.
+#define PHONALYX_REQUIRE_REAL_FIXTURES(dirVar)                                                     \
+    const auto dirVar##Opt = ::phonalyx::test::realFixturesDir();                                  \
+    if (!dirVar##Opt)                                                                              \
+        GTEST_SKIP() << "real workbooks not found (set PHONALYX_FIXTURES); skipping";              \
+    const std::filesystem::path dirVar = *dirVar##Opt
