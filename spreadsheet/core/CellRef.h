@@ -1,0 +1,56 @@
+#pragma once
+// Cell and block addresses: 1-based rows and columns as spreadsheets count
+// them, and the A1 notation with optional sheet names ('My Sheet'!A1:B2).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace phonalyx::spreadsheet {
+
+inline constexpr std::int32_t kMaxRows = 1048576;
+inline constexpr std::int32_t kMaxColumns = 16384;
+
+struct CellRef {
+    std::int32_t row = 1;
+    std::int32_t column = 1;
+    friend bool operator==(const CellRef&, const CellRef&) = default;
+};
+
+// An inclusive rectangle of cells.
+struct CellRect {
+    std::int32_t firstRow = 1;
+    std::int32_t firstColumn = 1;
+    std::int32_t lastRow = 1;
+    std::int32_t lastColumn = 1;
+    friend bool operator==(const CellRect&, const CellRect&) = default;
+
+    bool contains(CellRef cell) const noexcept
+    {
+        return cell.row >= firstRow && cell.row <= lastRow && cell.column >= firstColumn &&
+               cell.column <= lastColumn;
+    }
+};
+
+// A block as a user or a command line names it; no sheet means the active one.
+struct BlockRef {
+    std::optional<std::string> sheet;
+    CellRect rect;
+};
+
+std::string columnLetters(std::int32_t column);            // 1 -> "A", 28 -> "AB"
+std::string toA1(CellRef cell);                            // "B7"
+std::string toA1(const CellRect& rect);                    // "B7" or "B7:D9"
+std::optional<CellRef> parseA1(std::string_view text);     // "B7", "$B$7"
+
+// "B2:D9", "B2", "A:A", "2:5", "Sheet2!A1:C3", "'My Sheet'!A:A"; reversed
+// corners are put in order. nullopt for anything that names no cells.
+std::optional<BlockRef> parseBlockRef(std::string_view text);
+
+// The sheet name as it appears in a reference: quoted when it holds anything
+// but letters, digits, "_" and "." or could be read as a cell ('My Sheet',
+// 'It''s').
+std::string quoteSheetName(std::string_view name);
+
+} // namespace phonalyx::spreadsheet

@@ -1,0 +1,47 @@
+#pragma once
+// Number formats: the text a spreadsheet (English, United States) shows for a
+// value in a cell of standard width. A format code is parsed once and then
+// applied to many values.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace phonalyx::spreadsheet {
+
+enum class DateSystem { Date1900, Date1904 };
+
+class NumberFormat {
+public:
+    // The General format.
+    NumberFormat();
+    // Parses a format code; a code that cannot be parsed formats as General.
+    explicit NumberFormat(std::string_view code);
+    ~NumberFormat();
+    NumberFormat(const NumberFormat&);
+    NumberFormat& operator=(const NumberFormat&);
+    NumberFormat(NumberFormat&&) noexcept;
+    NumberFormat& operator=(NumberFormat&&) noexcept;
+
+    // Appends the displayed text of a number to `out`.
+    void format(double value, DateSystem dates, std::string& out) const;
+    std::string format(double value, DateSystem dates = DateSystem::Date1900) const;
+
+    // The displayed text of a text value (through the text section, if any).
+    std::string formatText(std::string_view text) const;
+
+    // True when the format shows dates or times.
+    bool isDateTime() const noexcept;
+
+    const std::string& code() const noexcept;
+
+private:
+    struct Compiled;
+    std::shared_ptr<const Compiled> m_compiled;
+};
+
+// The code of a built-in format id as English (United States) shows it, or
+// an empty view for an id with no built-in code.
+std::string_view builtinFormatCode(int id);
+
+} // namespace phonalyx::spreadsheet
