@@ -1,0 +1,118 @@
+#include "spreadsheet/core/Workbook.h"
+
+#include "spreadsheet/core/SpreadsheetError.h"
+#include "spreadsheet/csv/CsvWorkbook.h"
+
+#if __has_include("spreadsheet/xlsx/XlsxWorkbook.h")
+#include "spreadsheet/xlsx/XlsxWorkbook.h"
+#define PHONALYX_HAVE_XLSX 1
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace phonalyx::spreadsheet {
+namespace {
+
+enum class Content { Zip, Ole2, Text, Binary };
+
+std::string lowerExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+// Looks at the first bytes: a zip archive, an OLE2 compound file (the old
+// binary formats), text, or anything else.
+Content sniff(const std::filesystem::path& path) {
+    const std::string file = path.string();
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, file,
+                               "This is a folder, not a workbook.");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const int code = errno;
+        throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, file,
+                               std::string("The file cannot be opened (") + std::strerror(code) +
+                                   ").");
+    }
+    std::array<char, 4096> head{};
+    in.read(head.data(), head.size());
+    if (in.bad())
+        throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, file,
+                               "The file cannot be read.");
+    const auto count = static_cast<std::size_t>(in.gcount());
+    const std::string_view bytes(head.data(), count);
+
+    if (bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06"))
+        return Content::Zip;
+    if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return Content::Ole2;
+    // Text never holds NUL bytes (UTF-16 text would; it is not supported).
+    if (bytes.find('\0') != std::string_view::npos)
+        return Content::Binary;
+    return Content::Text;
+}
+
+[[noreturn]] void unsupported(const std::filesystem::path& path) {
+    throw SpreadsheetError(SpreadsheetError::Kind::UnsupportedFormat, path.string(),
+                           "The format of this file is not supported.");
+}
+
+} // namespace
+
+std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path) {
+    const Content content = sniff(path);
+    const std::string extension = lowerExtension(path);
+    const bool delimitedName = extension == ".csv" || extension == ".tsv" || extension == ".txt";
+    const bool ooxmlName = extension == ".xlsx" || extension == ".xlsm" || extension == ".xltx" ||
+                           extension == ".xltm";
+
+    switch (content) {
+    case Content::Zip:
+        // .xlsb and .ods are zip archives as well, but of other formats.
+        if (extension == ".xlsb" || extension == ".ods")
+            unsupported(path);
+#ifdef PHONALYX_HAVE_XLSX
+        return openXlsxWorkbook(path);
+#else
+        unsupported(path);
+#endif
+    case Content::Text:
+        if (delimitedName)
+            return openCsvWorkbook(path);
+        if (ooxmlName)
+            throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, path.string(),
+                                   "The file is damaged: it is not a zip archive.");
+        unsupported(path);
+    case Content::Ole2: // also how an encrypted Office Open XML file is stored
+        unsupported(path);
+    case Content::Binary:
+        if (ooxmlName)
+            throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, path.string(),
+                                   "The file is damaged: it is not a zip archive.");
+        unsupported(path);
+    }
+    unsupported(path);
+}
+
+Worksheet* Workbook::worksheetNamed(std::string_view name) {
+    auto fold = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
+    for (Worksheet* sheet : worksheets()) {
+        const std::string& candidate = sheet->name();
+        if (candidate.size() == name.size() &&
+            std::equal(candidate.begin(), candidate.end(), name.begin(),
+                       [&](char a, char b) { return fold(a) == fold(b); }))
+            return sheet;
+    }
+    return nullptr;
+}
+
+} // namespace phonalyx::spreadsheet

@@ -1,0 +1,185 @@
+#include "spreadsheet/csv/CsvDocument.h"
+
+namespace phonalyx::spreadsheet::detail {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Chooses between comma and semicolon from the first record, quotes honoured.
+char guessDelimiter(std::string_view bytes) {
+    std::size_t commas = 0;
+    std::size_t semicolons = 0;
+    bool inQuotes = false;
+    for (const char c : bytes) {
+        if (c == '"')
+            inQuotes = !inQuotes;
+        else if (!inQuotes && (c == '\n' || c == '\r'))
+            break;
+        else if (!inQuotes && c == ',')
+            ++commas;
+        else if (!inQuotes && c == ';')
+            ++semicolons;
+    }
+    return semicolons > 0 && commas == 0 ? ';' : ',';
+}
+
+class Parser {
+public:
+    Parser(std::string_view bytes, char delimiter)
+        : m_bytes(bytes)
+        , m_delimiter(delimiter) {}
+
+    bool atEnd() const noexcept { return m_pos >= m_bytes.size(); }
+
+    CsvRecord record() {
+        CsvRecord result;
+        for (;;) {
+            result.fields.push_back(field());
+            if (atEnd())
+                return result;
+            const char c = m_bytes[m_pos];
+            if (c == m_delimiter) {
+                ++m_pos;
+                if (atEnd()) { // a trailing delimiter still ends in an empty field
+                    result.fields.emplace_back();
+                    return result;
+                }
+                continue;
+            }
+            result.lineEnding = lineEnding();
+            return result;
+        }
+    }
+
+private:
+    bool endsField(char c) const noexcept { return c == m_delimiter || c == '\n' || c == '\r'; }
+
+    CsvField field() {
+        CsvField result;
+        const std::size_t start = m_pos;
+        if (!atEnd() && m_bytes[m_pos] == '"') {
+            result.quoted = true;
+            ++m_pos;
+            for (;;) {
+                // An unterminated quote takes the rest of the file, as
+                // spreadsheet programs read it.
+                if (atEnd())
+                    break;
+                const char c = m_bytes[m_pos++];
+                if (c != '"') {
+                    result.text += c;
+                    continue;
+                }
+                if (!atEnd() && m_bytes[m_pos] == '"') {
+                    result.text += '"';
+                    ++m_pos;
+                    continue;
+                }
+                break;
+            }
+        }
+        // Text after a closing quote (or in an unquoted field) is kept as is.
+        while (!atEnd() && !endsField(m_bytes[m_pos]))
+            result.text += m_bytes[m_pos++];
+        if (result.quoted)
+            result.raw = std::string(m_bytes.substr(start, m_pos - start));
+        return result;
+    }
+
+    std::string lineEnding() {
+        if (m_bytes[m_pos] == '\r') {
+            if (m_pos + 1 < m_bytes.size() && m_bytes[m_pos + 1] == '\n') {
+                m_pos += 2;
+                return "\r\n";
+            }
+            ++m_pos;
+            return "\r";
+        }
+        ++m_pos;
+        return "\n";
+    }
+
+    std::string_view m_bytes;
+    char m_delimiter;
+    std::size_t m_pos = 0;
+};
+
+} // namespace
+
+CsvDocument CsvDocument::parse(std::string_view bytes, char delimiter) {
+    CsvDocument document;
+    if (bytes.starts_with(kByteOrderMark)) {
+        document.m_byteOrderMark = true;
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    document.m_delimiter = delimiter != 0 ? delimiter : guessDelimiter(bytes);
+    Parser parser(bytes, document.m_delimiter);
+    while (!parser.atEnd())
+        document.m_records.push_back(parser.record());
+    for (const CsvRecord& record : document.m_records) {
+        if (!record.lineEnding.empty()) {
+            document.m_lineEnding = record.lineEnding;
+            break;
+        }
+    }
+    return document;
+}
+
+std::string CsvDocument::serialize() const {
+    std::string out;
+    if (m_byteOrderMark)
+        out += kByteOrderMark;
+    for (const CsvRecord& record : m_records) {
+        for (std::size_t i = 0; i < record.fields.size(); ++i) {
+            if (i > 0)
+                out += m_delimiter;
+            const CsvField& field = record.fields[i];
+            out += field.quoted ? field.raw : field.text;
+        }
+        out += record.lineEnding;
+    }
+    return out;
+}
+
+void CsvDocument::setField(std::size_t record, std::size_t field, std::string_view text) {
+    if (record >= m_records.size()) {
+        if (text.empty())
+            return;
+        const bool endedWithLineEnding = m_records.empty() || !m_records.back().lineEnding.empty();
+        if (!m_records.empty())
+            m_records.back().lineEnding = m_lineEnding;
+        const std::size_t firstNew = m_records.size();
+        m_records.resize(record + 1);
+        for (std::size_t i = firstNew; i <= record; ++i) {
+            m_records[i].fields.emplace_back();
+            m_records[i].lineEnding = m_lineEnding;
+        }
+        if (!endedWithLineEnding)
+            m_records.back().lineEnding.clear();
+    }
+    std::vector<CsvField>& fields = m_records[record].fields;
+    if (field >= fields.size()) {
+        if (text.empty())
+            return;
+        fields.resize(field + 1);
+    }
+    CsvField& target = fields[field];
+    target.text = std::string(text);
+    const bool needsQuotes =
+        text.find_first_of(std::string{m_delimiter, '"', '\r', '\n'}) != std::string_view::npos;
+    target.quoted = target.quoted || needsQuotes;
+    target.raw = target.quoted ? quote(text) : std::string();
+}
+
+std::string CsvDocument::quote(std::string_view text) const {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    quoted += '"';
+    return quoted;
+}
+
+} // namespace phonalyx::spreadsheet::detail
