@@ -1,0 +1,20 @@
+#pragma once
+// Runs phonalyx-convert over its files with up to N worker threads. Results
+// are written in the order of the files, so the output does not depend on
+// the number of jobs.
+
+#include "cli/CommandLine.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace phonalyx::cli {
+
+// Converts `files` (paths as given or as found in a folder); dry-run lines go
+// to `out`, failures and the progress line to `err`. Returns 0 when every
+// file converted, else 1.
+int runBatch(const std::vector<std::string>& files, const ConvertOptions& options,
+             std::ostream& out, std::ostream& err, bool showProgress);
+
+} // namespace phonalyx::cli

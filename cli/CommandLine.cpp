@@ -1,0 +1,147 @@
+#include "cli/CommandLine.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace phonalyx::cli {
+namespace {
+
+CommandLine usageError(std::string message) {
+    CommandLine result;
+    result.action = CommandLine::Action::UsageError;
+    result.error = std::move(message);
+    return result;
+}
+
+std::optional<Scope> parseScope(const std::string& text) {
+    if (text == "entire")
+        return Scope::Entire;
+    if (text == "active")
+        return Scope::Active;
+    if (text == "block")
+        return Scope::Block;
+    return std::nullopt;
+}
+
+std::optional<unsigned> parseJobs(const std::string& text) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || ptr != end || value == 0 || value > 1024)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, unsigned defaultJobs) {
+    CommandLine result;
+    ConvertOptions& options = result.options;
+    options.jobs = defaultJobs == 0 ? 1 : defaultJobs;
+    std::optional<Scope> scope;
+    bool optionsEnded = false;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string argument = arguments[i];
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            options.paths.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            result.action = CommandLine::Action::Help;
+            return result;
+        }
+        if (argument == "--version") {
+            result.action = CommandLine::Action::Version;
+            return result;
+        }
+        if (argument == "--dry-run") {
+            options.dryRun = true;
+            continue;
+        }
+        // The options that take a value, as "--name value" or "--name=value".
+        std::string value;
+        const std::size_t equals = argument.find('=');
+        if (equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+            argument.resize(equals);
+        } else if (argument == "--scope" || argument == "--block" || argument == "--out" ||
+                   argument == "--jobs") {
+            if (i + 1 >= arguments.size())
+                return usageError("The option " + argument + " needs a value.");
+            value = arguments[++i];
+        }
+        if (argument == "--scope") {
+            scope = parseScope(value);
+            if (!scope)
+                return usageError("The scope must be entire, active or block, not \"" + value +
+                                  "\".");
+        } else if (argument == "--block") {
+            options.block = spreadsheet::parseBlockRef(value);
+            if (!options.block)
+                return usageError("\"" + value +
+                                  "\" is not a block of cells (for example Sheet1!A1:D9).");
+        } else if (argument == "--out") {
+            if (value.empty())
+                return usageError("The option --out needs a folder.");
+            options.outDir = std::filesystem::path(value);
+        } else if (argument == "--jobs") {
+            const std::optional<unsigned> jobs = parseJobs(value);
+            if (!jobs)
+                return usageError("The number of jobs must be a whole number from 1 to 1024, "
+                                  "not \"" +
+                                  value + "\".");
+            options.jobs = *jobs;
+        } else {
+            return usageError("Unknown option " + arguments[i] + ".");
+        }
+    }
+
+    // A block given alone means the block scope.
+    options.scope = scope.value_or(options.block ? Scope::Block : Scope::Entire);
+    if (options.scope == Scope::Block && !options.block)
+        return usageError("The block scope needs --block REF.");
+    if (options.scope != Scope::Block && options.block)
+        return usageError("--block goes with --scope block only.");
+    if (options.dryRun == options.outDir.has_value())
+        return usageError("Give either --out DIR or --dry-run.");
+    if (options.outDir) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(*options.outDir, error))
+            return usageError("The output folder " + options.outDir->string() + " does not exist.");
+    }
+    if (options.paths.empty())
+        return usageError("Name at least one workbook or folder.");
+    result.action = CommandLine::Action::Convert;
+    return result;
+}
+
+std::string usageText() {
+    return "Usage: phonalyx-convert [--scope entire|active|block] [--block REF]\n"
+           "                        (--out DIR | --dry-run) [--jobs N] PATH...\n"
+           "\n"
+           "Replaces the text of every non-empty cell in scope by the telephone-keypad\n"
+           "digits of its letters (1-800-FLOWERS becomes 3569377).\n"
+           "\n"
+           "  --scope SCOPE  entire (every worksheet, the default), active (the active\n"
+           "                 sheet) or block (the cells of --block)\n"
+           "  --block REF    the block, as Sheet1!A1:D9, 'My Sheet'!A:A or A1:D9 (on the\n"
+           "                 active sheet)\n"
+           "  --out DIR      save each converted workbook in DIR under its own name\n"
+           "  --dry-run      save nothing; print path, sheet, cell, text and digits of\n"
+           "                 each converted cell, separated by tabs\n"
+           "  --jobs N       convert up to N files at once (default: the number of cores)\n"
+           "  --help         show this text\n"
+           "  --version      show the version\n"
+           "\n"
+           "PATH is a workbook (.xlsx, .xlsm, .xltx, .xltm, .csv, .tsv, .txt) or a folder,\n"
+           "whose files and subfolders' files are all taken.\n"
+           "\n"
+           "Exit status: 0 when every file converted, 1 when any failed, 2 for wrong usage.\n";
+}
+
+} // namespace phonalyx::cli

@@ -1,0 +1,106 @@
+#include "cli/FileConversion.h"
+
+#include "convert/ConversionScopes.h"
+#include "convert/SpreadsheetAutomation.h"
+#include "spreadsheet/core/SpreadsheetError.h"
+
+#include <exception>
+
+namespace phonalyx::cli {
+namespace {
+
+using spreadsheet::SpreadsheetError;
+
+void convertScope(spreadsheet::Workbook& workbook, const ConvertOptions& options,
+                  const CellObserver& observer) {
+    switch (options.scope) {
+    case Scope::Entire:
+        ConvertWorkbook(workbook, observer);
+        return;
+    case Scope::Active:
+        ConvertActiveSheet(workbook, observer);
+        return;
+    case Scope::Block: {
+        const spreadsheet::BlockRef& block = *options.block;
+        spreadsheet::Worksheet* sheet = &workbook.activeSheet();
+        if (block.sheet) {
+            sheet = workbook.worksheetNamed(*block.sheet);
+            if (!sheet)
+                throw SpreadsheetError(SpreadsheetError::Kind::BadReference,
+                                       workbook.path().string(),
+                                       "There is no worksheet named \"" + *block.sheet + "\".");
+        }
+        ConvertBlock(workbook, spreadsheet::Range(*sheet, block.rect), observer);
+        return;
+    }
+    }
+}
+
+// One line, whatever the reason's text holds.
+std::string failureLine(const std::string& path, std::string reason) {
+    for (char& c : reason) {
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+    }
+    return path + ": " + reason;
+}
+
+} // namespace
+
+std::string escapeText(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+FileOutcome convertFile(const std::string& path, const ConvertOptions& options) {
+    FileOutcome outcome;
+    CellObserver observer;
+    if (options.dryRun) {
+        observer = [&](const ConvertedCell& cell) {
+            outcome.dryRunLines += path + '\t' + cell.sheet.name() + '\t' +
+                                   spreadsheet::toA1(cell.cell) + '\t' + escapeText(cell.text) +
+                                   '\t' + escapeText(cell.digits) + '\n';
+        };
+    }
+    try {
+        const auto application = OpenWorkbookInExcel(path);
+        spreadsheet::Workbook& workbook = application->workbook(application->workbooksCount());
+        convertScope(workbook, options, observer);
+        if (options.outDir) {
+            const std::filesystem::path source(path);
+            workbook.saveAs(*options.outDir / source.filename());
+        }
+        application->quit();
+    } catch (const SpreadsheetError& error) {
+        // The engine's message names the file; say which one only when it is
+        // another file (the save target), so every line starts with the path.
+        outcome.failure =
+            failureLine(path, error.file() == path ? error.message() : std::string(error.what()));
+    } catch (const std::exception& error) {
+        outcome.failure = failureLine(path, error.what());
+    } catch (...) {
+        outcome.failure = failureLine(path, "The conversion failed for an unknown reason.");
+    }
+    return outcome;
+}
+
+} // namespace phonalyx::cli
