@@ -27,28 +27,27 @@ constexpr KeypadCase kCases[] = {
     {u"TRUE", "8783"},
     {u"ab\ncd", "2223"},
     {u"a\tb\r\nc", "222"},
-    {u"\u00C7a va", "282"},              // accented letters are dropped
-    {u"stra\u00DFe", "78723"},           // so is sharp s
-    {u"\u0391\u03B2\u0413 \u05D0", ""},  // Greek, Cyrillic, Hebrew letters
-    {u"\uFF21\uFF42", ""},               // fullwidth Latin letters are not a..z
-    {u"\u212A", "5"},                    // KELVIN SIGN lower-cases to k
-    {u"\u0130stanbul", "47826285"},       // capital I with dot lower-cases to i
-    {u"\U0001F600x", "9"},               // a surrogate pair is skipped whole
+    {u"\u00C7a va", "282"},             // accented letters are dropped
+    {u"stra\u00DFe", "78723"},          // so is sharp s
+    {u"\u0391\u03B2\u0413 \u05D0", ""}, // Greek, Cyrillic, Hebrew letters
+    {u"\uFF21\uFF42", ""},              // fullwidth Latin letters are not a..z
+    {u"\u212A", "5"},                   // KELVIN SIGN lower-cases to k
+    {u"\u0130stanbul", "47826285"},     // capital I with dot lower-cases to i
+    {u"\U0001F600x", "9"},              // a surrogate pair is skipped whole
     {u"1.23457E+12", "3"},
 };
 
-TEST(Keypad, MapsLettersAndDropsEverythingElse)
-{
+TEST(Keypad, MapsLettersAndDropsEverythingElse) {
     for (const auto& c : kCases) {
         const QString input = QString::fromUtf16(c.input);
-        EXPECT_EQ(LettersToKeypadDigits(input), QString::fromLatin1(c.digits)) << input.toStdString();
+        EXPECT_EQ(LettersToKeypadDigits(input), QString::fromLatin1(c.digits))
+            << input.toStdString();
         EXPECT_EQ(LettersToKeypadDigits(std::string_view(input.toStdString())), c.digits)
             << input.toStdString();
     }
 }
 
-TEST(Keypad, Utf8PathAgreesWithTextPathForEveryCodePoint)
-{
+TEST(Keypad, Utf8PathAgreesWithTextPathForEveryCodePoint) {
     for (char32_t cp = 1; cp < 0x110000; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF)
             continue;
@@ -59,13 +58,14 @@ TEST(Keypad, Utf8PathAgreesWithTextPathForEveryCodePoint)
     }
 }
 
-TEST(Keypad, Utf8PathDropsMalformedBytes)
-{
-    EXPECT_EQ(LettersToKeypadDigits(std::string_view("\xC4\xE2\x84" "a\xAA\xFF" "b")), "22");
+TEST(Keypad, Utf8PathDropsMalformedBytes) {
+    EXPECT_EQ(LettersToKeypadDigits(std::string_view("\xC4\xE2\x84"
+                                                     "a\xAA\xFF"
+                                                     "b")),
+              "22");
 }
 
-TEST(Keypad, FilterCharsIsExactAndCaseSensitive)
-{
+TEST(Keypad, FilterCharsIsExactAndCaseSensitive) {
     struct Case {
         const char* text;
         const char* set;
