@@ -2,6 +2,13 @@
 
 #include "cli/BatchRun.h"
 #include "cli/CommandLine.h"
+#include "cli/StderrPrompts.h"
+
+#if __has_include("filelist/FolderWalk.h")
+#include "app/shell/Paths.h"
+#include "filelist/FolderWalk.h"
+#define PHONALYX_HAVE_FOLDER_WALK 1
+#endif
 
 #include <thread>
 
@@ -12,9 +19,28 @@ namespace {
 #define PHONALYX_VERSION "unknown"
 #endif
 
-// Folders become the files found in them; files stay as given.
-std::vector<std::string> expandPaths(const std::vector<std::string>& paths) {
+// A folder becomes the files found in it and its subfolders, taken as a
+// folder dropped on the file list takes them; files stay as given.
+std::vector<std::string> expandPaths(const std::vector<std::string>& paths, std::ostream& err) {
+#ifdef PHONALYX_HAVE_FOLDER_WALK
+    std::vector<std::string> files;
+    StderrPrompts prompts(err);
+    for (const std::string& path : paths) {
+        const QString folder = QString::fromStdString(path);
+        if (!FolderExists(folder)) {
+            files.push_back(path);
+            continue;
+        }
+        const QStringList found =
+            folderTreeFiles(folder, QStringLiteral("*.*"), prompts, kListDropLocation, [] {});
+        for (const QString& file : found)
+            files.push_back(file.toStdString());
+    }
+    return files;
+#else
+    (void)err;
     return paths;
+#endif
 }
 
 } // namespace
@@ -37,7 +63,7 @@ int runConvertTool(const std::vector<std::string>& arguments, std::ostream& out,
     case CommandLine::Action::Convert:
         break;
     }
-    const std::vector<std::string> files = expandPaths(commandLine.options.paths);
+    const std::vector<std::string> files = expandPaths(commandLine.options.paths, err);
     return runBatch(files, commandLine.options, out, err, errIsTerminal);
 }
 
