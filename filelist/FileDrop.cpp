@@ -1,6 +1,11 @@
 #include "FileDrop.h"
 
+#include "app/shell/Failure.h"
+#include "app/shell/GuardedHandler.h"
+#include "app/shell/Paths.h"
+#include "filelist/FileAttributes.h"
 #include "filelist/FileListModel.h"
+#include "filelist/FolderWalk.h"
 
 #include <QMimeData>
 #include <QUrl>

@@ -17,6 +17,9 @@ bool carriesLocalFiles(const QMimeData* data);
 // The local paths of the drag, in the file manager's order.
 QStringList droppedLocalPaths(const QMimeData* data);
 
+// True when a dropped path is a folder to walk rather than a file to add.
+bool isDroppedFolder(const QString& path);
+
 // Appends the dropped items in order. Failures of the walk are reported
 // through `prompts` as the walk does.
 void addDroppedPaths(FileListModel& list, const QStringList& paths, Prompts& prompts);

@@ -1,0 +1,71 @@
+#pragma once
+// The folder scan's walk: every accepted file of a folder and of all its
+// subfolders, breadth-first, each folder listed in the Windows order (see
+// DirectoryListing.h). Hidden system folders, folders with unsafe names and
+// over-long paths are never entered; names starting with "~" and files whose
+// attribute value is exactly hidden + archive are not added. Window events
+// run between folders so the window repaints during a long scan.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <set>
+
+namespace phonalyx {
+
+class GuardedHandler;
+class Prompts;
+
+inline const QString kGetSubDirectoriesLocation =
+    QStringLiteral("in QuorvelTitle2021/08/31.AddFolder.GetSubDirectories2016 ");
+// Where a failure in expanding a dropped folder is reported.
+inline const QString kListDropLocation =
+    QStringLiteral("in Phonalyx2021/08/31.Form1.ListView1_OLEDragDrop ");
+
+// The longest path and name the walk enters: the platform's path limit.
+inline constexpr int kPathLimitBytes = 4096;
+
+struct FolderWalk {
+    // Failures of the subfolder routine other than a missing or refused
+    // folder are reported here.
+    Prompts& prompts;
+    // Lets pending window events run; QCoreApplication::processEvents when empty.
+    std::function<void()> letEventsRun;
+    // Receives each accepted file, in order.
+    std::function<void(const QString&)> addEntry;
+
+    // Lists the subfolders of a folder; listFolder when empty. Tests use it
+    // to reach failures that the file system will not produce on demand.
+    std::function<QStringList(const QString&)> listSubfolders;
+
+    void yieldToEvents() const;
+    QStringList subfoldersOf(const QString& folder) const;
+
+    // The real paths of the folders already taken into the walk, so that a
+    // link back up the tree is not followed round and round.
+    mutable std::set<QByteArray> enteredFolders;
+};
+
+// The names of the files of `folder` matching `pattern` that open as files,
+// hidden ones included, in the listing order. Empty when none or when the
+// folder cannot be listed; never fails.
+QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
+
+// Appends to `folders` (each ending in "/") all accepted subfolders of every
+// depth, breadth-first and grouped by parent; drops, without a message, each
+// entry whose subfolders cannot be listed because it is missing or refused.
+void GetSubDirectories2016(QStringList& folders, bool recurse, const FolderWalk& walk);
+
+// Lines 112 to 130 of the handler that `guard` runs: every accepted file of
+// the tree under `folder` matching `pattern`, through walk.addEntry.
+void AddFolderTreeFiles(GuardedHandler& guard, const QString& folder, const QString& pattern,
+                        const FolderWalk& walk);
+
+// The walk without a window: the accepted files under `folder`, exactly as a
+// folder dropped on the list adds them with the pattern "*.*". Failures go
+// to `prompts`, with `location` for the steps outside the subfolder routine.
+QStringList folderTreeFiles(const QString& folder, const QString& pattern, Prompts& prompts,
+                            const QString& location = kListDropLocation,
+                            std::function<void()> letEventsRun = {});
+
+} // namespace phonalyx
