@@ -1,45 +1,196 @@
 #include "NumberFormat.h"
 
-#include <cstdio>
+#include "DateTimeSection.h"
+#include "FormatParser.h"
+#include "GeneralNumber.h"
+#include "NumberSection.h"
 
-// Interim renderer: General only. The full format language replaces it.
+#include <cmath>
+#include <vector>
+
 namespace phonalyx::spreadsheet {
+
+using detail::Section;
+using detail::SectionKind;
 
 struct NumberFormat::Compiled {
     std::string code;
+    bool general = true;
+    bool dateTime = false;
+    bool conditional = false;
+    std::vector<Section> sections; // empty for General
 };
 
+namespace {
+
+// What a cell of standard width shows for a date or time it cannot show.
+constexpr std::string_view kUnshowable = "########";
+
+struct Choice {
+    const Section* section = nullptr;
+    bool minus = false; // whether a negative value shows its minus sign
+};
+
+int numberSectionCount(const std::vector<Section>& sections) {
+    return static_cast<int>(std::min<std::size_t>(sections.size(), 3));
+}
+
+// Without conditions: positive;negative;zero, where the negative section
+// shows the value without its sign. With conditions the first and second
+// sections apply when their condition holds and the next one otherwise; only
+// the first and the last shows the minus sign.
+Choice chooseSection(const std::vector<Section>& sections, bool conditional, double value) {
+    const int count = numberSectionCount(sections);
+    if (!conditional) {
+        if (count == 1 || (value > 0) || (value == 0 && count == 2))
+            return {&sections[0], count == 1};
+        if (value < 0)
+            return {&sections[1], false};
+        return {&sections[2], false};
+    }
+    if (sections[0].condition.matches(value))
+        return {&sections[0], true};
+    if (count == 1)
+        return {};
+    const Section& second = sections[1];
+    if (second.condition.op == detail::Comparison::None)
+        return {&second, false};
+    if (second.condition.matches(value))
+        return {&second, false};
+    if (count == 3)
+        return {&sections[2], true};
+    return {};
+}
+
+void appendUnshowable(std::string& out) {
+    out += kUnshowable;
+}
+
+} // namespace
+
 NumberFormat::NumberFormat()
-    : NumberFormat("General")
-{
+    : NumberFormat("General") {}
+
+NumberFormat::NumberFormat(std::string_view code) {
+    auto compiled = std::make_shared<Compiled>();
+    compiled->code = std::string(code);
+    if (!detail::isGeneralCode(code)) {
+        compiled->sections = detail::parseFormatCode(code);
+        const int count = numberSectionCount(compiled->sections);
+        compiled->general = count == 1 && compiled->sections[0].tokens.size() == 1 &&
+                            compiled->sections[0].tokens[0].kind == detail::TokenKind::General &&
+                            compiled->sections.size() == 1;
+        for (int i = 0; i < count; ++i) {
+            const Section& section = compiled->sections[static_cast<std::size_t>(i)];
+            compiled->dateTime = compiled->dateTime || section.kind == SectionKind::DateTime;
+            compiled->conditional =
+                compiled->conditional || section.condition.op != detail::Comparison::None;
+        }
+    }
+    m_compiled = std::move(compiled);
 }
-NumberFormat::NumberFormat(std::string_view code)
-    : m_compiled(std::make_shared<Compiled>(Compiled{std::string(code)}))
-{
-}
+
 NumberFormat::~NumberFormat() = default;
 NumberFormat::NumberFormat(const NumberFormat&) = default;
 NumberFormat& NumberFormat::operator=(const NumberFormat&) = default;
 NumberFormat::NumberFormat(NumberFormat&&) noexcept = default;
 NumberFormat& NumberFormat::operator=(NumberFormat&&) noexcept = default;
 
-void NumberFormat::format(double value, DateSystem, std::string& out) const
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.10G", value);
-    out += buffer;
+void NumberFormat::format(double value, DateSystem dates, std::string& out) const {
+    const Compiled& compiled = *m_compiled;
+    if (compiled.general || !std::isfinite(value)) {
+        detail::appendGeneral(value, out);
+        return;
+    }
+    const Choice choice = chooseSection(compiled.sections, compiled.conditional, value);
+    if (choice.section == nullptr) {
+        appendUnshowable(out);
+        return;
+    }
+    const Section& section = *choice.section;
+    const bool negative = value < 0 && choice.minus;
+    const double magnitude = std::fabs(value);
+    switch (section.kind) {
+    case SectionKind::Text:
+        // A number under a text-only format shows as General.
+        detail::appendGeneral(negative ? value : magnitude, out);
+        return;
+    case SectionKind::DateTime: {
+        // The 1900 system cannot show times before its start; the 1904
+        // system shows them with a minus sign.
+        if (negative && dates == DateSystem::Date1900) {
+            appendUnshowable(out);
+            return;
+        }
+        const std::size_t mark = out.size();
+        if (negative)
+            out += '-';
+        if (!detail::appendDateTime(section, magnitude, dates, out)) {
+            out.resize(mark);
+            appendUnshowable(out);
+        }
+        return;
+    }
+    case SectionKind::Number:
+        if (negative)
+            out += '-';
+        detail::appendDecimalSection(section, magnitude, out);
+        return;
+    case SectionKind::Scientific:
+        if (negative)
+            out += '-';
+        detail::appendScientificSection(section, magnitude, out);
+        return;
+    case SectionKind::Fraction:
+        if (negative)
+            out += '-';
+        detail::appendFractionSection(section, magnitude, out);
+        return;
+    }
 }
 
-std::string NumberFormat::format(double value, DateSystem dates) const
-{
+std::string NumberFormat::format(double value, DateSystem dates) const {
     std::string out;
     format(value, dates, out);
     return out;
 }
 
-std::string NumberFormat::formatText(std::string_view text) const { return std::string(text); }
-bool NumberFormat::isDateTime() const noexcept { return false; }
-const std::string& NumberFormat::code() const noexcept { return m_compiled->code; }
-std::string_view builtinFormatCode(int id) { return id == 0 ? "General" : ""; }
+std::string NumberFormat::formatText(std::string_view text) const {
+    const Compiled& compiled = *m_compiled;
+    const Section* section = nullptr;
+    if (compiled.sections.size() >= 4)
+        section = &compiled.sections[3];
+    else if (!compiled.sections.empty() && compiled.sections[0].kind == SectionKind::Text)
+        section = &compiled.sections[0];
+    if (section == nullptr)
+        return std::string(text);
+    std::string out;
+    for (const detail::Token& token : section->tokens) {
+        switch (token.kind) {
+        case detail::TokenKind::TextValue:
+            out += text;
+            break;
+        case detail::TokenKind::Literal:
+            out += token.text;
+            break;
+        case detail::TokenKind::Digit:
+        case detail::TokenKind::DecimalPoint:
+        case detail::TokenKind::Percent:
+            out += token.ch;
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+bool NumberFormat::isDateTime() const noexcept {
+    return m_compiled->dateTime;
+}
+
+const std::string& NumberFormat::code() const noexcept {
+    return m_compiled->code;
+}
 
 } // namespace phonalyx::spreadsheet

@@ -1,0 +1,17 @@
+#pragma once
+// Reads a format code into its sections. Never fails: whatever it does not
+// recognise it keeps as literal text, as the application shows it.
+
+#include "FormatSection.h"
+
+#include <string_view>
+#include <vector>
+
+namespace phonalyx::spreadsheet::detail {
+
+std::vector<Section> parseFormatCode(std::string_view code);
+
+// True for "General" in any letter case (the whole code).
+bool isGeneralCode(std::string_view code) noexcept;
+
+} // namespace phonalyx::spreadsheet::detail
