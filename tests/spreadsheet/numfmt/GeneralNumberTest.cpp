@@ -59,19 +59,23 @@ constexpr FormatCase kSmallNumbers[] = {
     {"General", 2.2250738585072014e-308, "2.2251E-308"},
 };
 
-TEST(GeneralNumber, WholeNumbersFitElevenCharactersOrGoScientific) {
+TEST(GeneralNumber, WholeNumbersFitElevenCharactersOrGoScientific)
+{
     expectShown(kWholeNumbers);
 }
 
-TEST(GeneralNumber, DecimalsRoundToTheRoomLeft) {
+TEST(GeneralNumber, DecimalsRoundToTheRoomLeft)
+{
     expectShown(kDecimals);
 }
 
-TEST(GeneralNumber, NumbersBelowOneTenThousandthAreScientific) {
+TEST(GeneralNumber, NumbersBelowOneTenThousandthAreScientific)
+{
     expectShown(kSmallNumbers);
 }
 
-TEST(GeneralNumber, DefaultFormatAndEmptyCodeAreGeneral) {
+TEST(GeneralNumber, DefaultFormatAndEmptyCodeAreGeneral)
+{
     EXPECT_EQ(NumberFormat().format(1234567890123), "1.23457E+12");
     EXPECT_EQ(NumberFormat("").format(0.25), "0.25");
     EXPECT_EQ(NumberFormat("GENERAL").format(-7), "-7");

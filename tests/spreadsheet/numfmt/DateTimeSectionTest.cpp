@@ -1,0 +1,137 @@
+#include "FormatCases.h"
+
+namespace phonalyx::spreadsheet::test {
+namespace {
+
+constexpr double kAug31of2021 = 44439; // a Tuesday
+constexpr double kSecond = 1.0 / 86400;
+
+constexpr FormatCase kDates[] = {
+    {"m/d/yyyy", kAug31of2021, "8/31/2021"},
+    {"mmm-dd", kAug31of2021, "Aug-31"},
+    {"d-mmm-yy", kAug31of2021, "31-Aug-21"},
+    {"mmmm d, yyyy", kAug31of2021, "August 31, 2021"},
+    {"mmmmm", kAug31of2021, "A"},
+    {"mm/dd/yy", 44200, "01/04/21"},
+    {"m", kAug31of2021, "8"},
+    {"dddd", kAug31of2021, "Tuesday"},
+    {"ddd", kAug31of2021, "Tue"},
+    {"d", kAug31of2021 + 0.75, "31"},
+    {"yyyy", kAug31of2021, "2021"},
+    {"yy", kAug31of2021, "21"},
+    {"YYYY-MM-DD", kAug31of2021, "2021-08-31"},
+    {"yyyy-mm-dd", 1, "1900-01-01"},
+    {"dddd \"the\" d", kAug31of2021, "Tuesday the 31"},
+    {"[Red]m/d/yyyy", kAug31of2021, "8/31/2021"},
+    {"m/d/yyyy", 2958465, "12/31/9999"},
+    {"[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy", kAug31of2021, "Tuesday, August 31, 2021"},
+    {"[$-x-sysdate]dddd, mmmm dd, yyyy", kAug31of2021, "Tuesday, August 31, 2021"},
+};
+
+// The 1900 system takes 1900 for a leap year: day 60 is 2/29/1900, day 0
+// shows as 1/0/1900, and 1/1/1900 counts as a Sunday.
+constexpr FormatCase kLeapYearQuirk[] = {
+    {"m/d/yyyy", 0, "1/0/1900"}, {"mmm-dd", 0, "Jan-00"},       {"dddd", 0, "Saturday"},
+    {"dddd", 1, "Sunday"},       {"m/d/yyyy", 59, "2/28/1900"}, {"m/d/yyyy", 60, "2/29/1900"},
+    {"dddd", 60, "Wednesday"},   {"m/d/yyyy", 61, "3/1/1900"},  {"dddd", 61, "Thursday"},
+};
+
+// Times are rounded to the precision shown (whole seconds unless .0 .00
+// .000 follow the seconds) before the parts are read, so 10:59:59.6 under
+// h:mm shows 11:00 and a time that rounds to midnight moves to the next day.
+constexpr FormatCase kTimes[] = {
+    {"h:mm:ss", 0.5, "12:00:00"},
+    {"h:mm", 0.5 + 59 * kSecond, "12:00"},
+    {"h:mm", (10 * 3600 + 59 * 60 + 59.6) * kSecond, "11:00"},
+    {"h:mm:ss.0", (10 * 3600 + 59 * 60 + 59.6) * kSecond, "10:59:59.6"},
+    {"h:mm:ss", 0.99999999, "0:00:00"},
+    {"m/d/yyyy h:mm", kAug31of2021 + 0.99999999, "9/1/2021 0:00"},
+    {"mm:ss.00", 1.5 * kSecond, "00:01.50"},
+    {"mm:ss.000", 0.0123 * kSecond, "00:00.012"},
+    {"ss.0", 0.96 * kSecond, "01.0"},
+    {"h:m:s", (3600 + 2 * 60 + 3) * kSecond, "1:2:3"},
+    {"hh:mm:ss", (3600 + 2 * 60 + 3) * kSecond, "01:02:03"},
+    {"h \"h\" m \"min\"", (3600 + 2 * 60) * kSecond, "1 h 2 min"},
+    {"yyyy-mm-dd hh:mm", kAug31of2021 + 0.5, "2021-08-31 12:00"},
+    {"mmss.0", 90.5 * kSecond, "0130.5"},
+    {"[$-F400]h:mm:ss\\ AM/PM", 0.75, "6:00:00 PM"},
+};
+
+// AM/PM, am/pm, A/P and a/p show the hour on a 12-hour clock and the marker
+// in the letter case written ("Number format codes", the application's help).
+constexpr FormatCase kTwelveHourClock[] = {
+    {"h:mm AM/PM", 0, "12:00 AM"},
+    {"h:mm AM/PM", 0.5, "12:00 PM"},
+    {"h:mm AM/PM", 0.75, "6:00 PM"},
+    {"h:mm:ss AM/PM", 0.25 + kSecond, "6:00:01 AM"},
+    {"hh:mm am/pm", 0.1, "02:24 am"},
+    {"hh:mm am/pm", 0.6, "02:24 pm"},
+    {"h A/P", 0.75, "6 P"},
+    {"h a/p", 0.25, "6 a"},
+    {"m/d/yyyy h:mm AM/PM", kAug31of2021 + 0.9, "8/31/2021 9:36 PM"},
+};
+
+constexpr FormatCase kElapsed[] = {
+    {"[h]:mm:ss", 1.5, "36:00:00"},
+    {"[h]:mm", 2.75, "66:00"},
+    {"[hh]:mm", 0.25, "06:00"},
+    {"[mm]:ss", 0.05, "72:00"},
+    {"[m]", 1, "1440"},
+    {"[s]", 0.5, "43200"},
+    {"[ss]", kSecond, "01"},
+    {"[h]:mm:ss.00", 1 + 1.25 * kSecond, "24:00:01.25"},
+};
+
+// Negative values and days after 12/31/9999 cannot be shown as dates or
+// times: the cell fills with '#' ("########" at standard width), as the
+// application's "####" help describes. The 1904 system shows negative
+// values with a minus sign instead.
+constexpr FormatCase kUnshowable1900[] = {
+    {"m/d/yyyy", -1, "########"},  {"h:mm", -0.5, "########"},
+    {"[h]:mm", -0.5, "########"},  {"m/d/yyyy", 2958466, "########"},
+    {"yyyy", 3000000, "########"}, {"h:mm", 2958465.9999999999, "########"},
+};
+
+constexpr FormatCase kDates1904[] = {
+    {"m/d/yyyy", 0, "1/1/1904"},
+    {"m/d/yyyy", 1, "1/2/1904"},
+    {"dddd", 0, "Friday"},
+    {"m/d/yyyy", kAug31of2021 - 1462, "8/31/2021"},
+    {"dddd", kAug31of2021 - 1462, "Tuesday"},
+    {"m/d/yyyy", 2957003, "12/31/9999"},
+    {"m/d/yyyy", 2957004, "########"},
+    {"h:mm", -0.5, "-12:00"},
+    {"m/d/yyyy", -1, "-1/2/1904"},
+};
+
+TEST(DateTimeSection, DatesAndNames)
+{
+    expectShown(kDates);
+}
+TEST(DateTimeSection, Year1900LeapYearQuirk)
+{
+    expectShown(kLeapYearQuirk);
+}
+TEST(DateTimeSection, TimesRoundToThePrecisionShown)
+{
+    expectShown(kTimes);
+}
+TEST(DateTimeSection, TwelveHourClock)
+{
+    expectShown(kTwelveHourClock);
+}
+TEST(DateTimeSection, ElapsedTime)
+{
+    expectShown(kElapsed);
+}
+TEST(DateTimeSection, ValuesNoDateCanShowFillWithHashes)
+{
+    expectShown(kUnshowable1900);
+}
+TEST(DateTimeSection, Date1904System)
+{
+    expectShown(kDates1904, DateSystem::Date1904);
+}
+
+} // namespace
+} // namespace phonalyx::spreadsheet::test

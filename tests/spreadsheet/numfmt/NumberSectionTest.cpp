@@ -1,0 +1,121 @@
+#include "FormatCases.h"
+
+namespace phonalyx::spreadsheet::test {
+namespace {
+
+// Rounding is half away from zero on the 15 significant digits the
+// application keeps, so 2.675 (2.67499999... in binary) shows 2.68 as the
+// application shows it. A negative number that rounds to zero keeps its
+// minus sign (-0.00), as the application shows it.
+constexpr FormatCase kDigits[] = {
+    {"0", 1234.5, "1235"},
+    {"0", 0.4, "0"},
+    {"0", 2.5, "3"},
+    {"0", -2.5, "-3"},
+    {"0.00", 2.675, "2.68"},
+    {"0.00", 1.005, "1.01"},
+    {"0.00", 0, "0.00"},
+    {"0.00", -0.001, "-0.00"},
+    {"0.00", 1e-20, "0.00"},
+    {"#", 0, ""},
+    {"#.##", 0.5, ".5"},
+    {"#.##", 1.5, "1.5"},
+    {"0.#", 1, "1."},
+    {".00", 1.5, "1.50"},
+    {"00000", 123, "00123"},
+    {"0.0??", 1.5, "1.5  "},
+    {"???.???", 12.5, " 12.5  "},
+    {"000-00-0000", 123456789, "123-45-6789"},
+    {"(###) ###-####", 5551234567, "(555) 123-4567"},
+    {"###-####", 12345678, "1234-5678"},
+    {"0", 1e20, "100000000000000000000"},
+    {"0", 123456789012345678.0, "123456789012346000"},
+    {"0.00000000000000000000", 0.1, "0.10000000000000000000"},
+};
+
+// Commas between placeholders group thousands; trailing commas divide by 1000.
+constexpr FormatCase kThousands[] = {
+    {"#,##0", 1234567, "1,234,567"},
+    {"#,##0", 12, "12"},
+    {"#,##0", 0, "0"},
+    {"#,###", 0, ""},
+    {"#,##0.00", 1234567.891, "1,234,567.89"},
+    {"#,##0.00", -1234.5, "-1,234.50"},
+    {"0,000", 5, "0,005"},
+    {"#,##0", 123456789012345.0, "123,456,789,012,345"},
+    {"#,##0,", 1234567, "1,235"},
+    {"#,##0,,", 1234567890, "1,235"},
+    {"0.0,,\"M\"", 123456789, "123.5M"},
+    {"#,##0,\"K\"", 999, "1K"},
+    {"0,.0", 1500, "1.5"},
+    {",0", 5, ",5"},
+};
+
+constexpr FormatCase kPercent[] = {
+    {"0%", 0.125, "13%"}, {"0.00%", 0.12345, "12.35%"}, {"0%", -0.5, "-50%"},
+    {"0%", 1, "100%"},    {"0.0%", 0.0005, "0.1%"},     {"#,##0%", 123.45, "12,345%"},
+};
+
+// E+ shows the exponent's sign always, E- only when negative; the exponent
+// has at least as many digits as placeholders and is a multiple of the
+// mantissa's integer placeholders (##0.0E+0 is engineering notation).
+constexpr FormatCase kScientific[] = {
+    {"0.00E+00", 12345, "1.23E+04"},   {"0.00E+00", 0.00012, "1.20E-04"},
+    {"0.00E+00", 0, "0.00E+00"},       {"0.00E+00", -12345, "-1.23E+04"},
+    {"0.00E+00", 9.999, "1.00E+01"},   {"0.00E+00", 1e100, "1.00E+100"},
+    {"0.00E-00", 12345, "1.23E04"},    {"0.00E-00", 0.00012, "1.20E-04"},
+    {"0.00e+00", 12345, "1.23e+04"},   {"0E+0", 12345, "1E+4"},
+    {"##0.0E+0", 12345, "12.3E+3"},    {"##0.0E+0", 1234567, "1.2E+6"},
+    {"##0.0E+0", 0.00012, "120.0E-6"}, {"0.0E+00\" m\"", 1500, "1.5E+03 m"},
+};
+
+// Quoted text, escaped characters, _x as one space, *x as nothing; the
+// minus sign of a one-section format goes in front of everything.
+constexpr FormatCase kLiterals[] = {
+    {"\"$\"#,##0.00", 1234.5, "$1,234.50"},
+    {"$#,##0.00", -1234.5, "-$1,234.50"},
+    {"0\" units\"", 5, "5 units"},
+    {"0 \"kg\"", 5, "5 kg"},
+    {"\\A0", 5, "A5"},
+    {"!N0", 5, "N5"},
+    {"\"abc\"", 5, "abc"},
+    {"\"abc\"", -5, "-abc"},
+    {"#,##0_);(#,##0)", 1234, "1,234 "},
+    {"#,##0_);(#,##0)", -1234, "(1,234)"},
+    {"_(* #,##0_)", 1234, " 1,234 "},
+    {"**0", 5, "5"},
+    {"0*-", 5, "5"},
+    {"\"\xE2\x82\xAC\"0.00", 2,
+     "\xE2\x82\xAC"
+     "2.00"},
+    {"\"unterminated", 5, "unterminated"},
+    {"General\" kg\"", 5, "5 kg"},
+    {"\"Total: \"General", 1234567890123, "Total: 1.23457E+12"},
+    {"[Red]0.00", 1, "1.00"},
+    {"[Color10]0", 5, "5"},
+    {"[DBNum1]0", 5, "5"},
+};
+
+TEST(NumberSection, DigitPlaceholdersAndRounding)
+{
+    expectShown(kDigits);
+}
+TEST(NumberSection, ThousandsSeparatorsAndScaling)
+{
+    expectShown(kThousands);
+}
+TEST(NumberSection, Percent)
+{
+    expectShown(kPercent);
+}
+TEST(NumberSection, ScientificNotation)
+{
+    expectShown(kScientific);
+}
+TEST(NumberSection, LiteralText)
+{
+    expectShown(kLiterals);
+}
+
+} // namespace
+} // namespace phonalyx::spreadsheet::test
