@@ -1,0 +1,391 @@
+#include "OoxmlWorksheet.h"
+
+#include "CellAddress.h"
+#include "CellText.h"
+#include "FormulaShifter.h"
+#include "OoxmlWorkbook.h"
+#include "XmlScanner.h"
+#include "ZipWriter.h"
+#include "spreadsheet/core/SpreadsheetError.h"
+
+#include <algorithm>
+#include <charconv>
+#include <numeric>
+
+namespace phonalyx::spreadsheet::xlsx {
+
+namespace {
+
+// Days since 1899-12-30 of a proleptic Gregorian date.
+std::int64_t serialDay(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468 + 25569;
+}
+
+// An ISO 8601 date-time of a t="d" cell as a serial number, or nullopt.
+std::optional<double> isoSerial(std::string_view t, DateSystem dates)
+{
+    int y = 0, mo = 1, d = 1, h = 0, mi = 0;
+    double s = 0;
+    const char* p = t.data();
+    const char* e = t.data() + t.size();
+    auto num = [&](int& v) {
+        auto r = std::from_chars(p, e, v);
+        if (r.ec != std::errc())
+            return false;
+        p = r.ptr;
+        return true;
+    };
+    if (!num(y) || p == e || *p++ != '-' || !num(mo) || p == e || *p++ != '-' || !num(d))
+        return std::nullopt;
+    if (p != e && *p == 'T') {
+        ++p;
+        if (!num(h) || p == e || *p++ != ':' || !num(mi))
+            return std::nullopt;
+        if (p != e && *p == ':') {
+            ++p;
+            const auto r = std::from_chars(p, e, s);
+            p = r.ptr;
+        }
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > 31)
+        return std::nullopt;
+    double serial =
+        static_cast<double>(serialDay(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)));
+    if (dates == DateSystem::Date1904)
+        serial -= 1462;
+    else if (serial < 61)
+        serial -= 1; // the 1900 system counts a 29 February 1900 that never was
+    return serial + (h * 3600 + mi * 60 + s) / 86400.0;
+}
+
+bool sameCell(const CellRecord& c, std::int32_t row, std::int32_t column)
+{
+    return c.row == row && c.column == column;
+}
+
+} // namespace
+
+OoxmlWorksheet::OoxmlWorksheet(OoxmlWorkbook& book, SheetInfo info)
+    : m_book(book)
+    , m_info(std::move(info))
+{}
+
+OoxmlWorksheet::~OoxmlWorksheet() = default;
+
+Workbook& OoxmlWorksheet::workbook()
+{
+    return m_book;
+}
+
+void OoxmlWorksheet::corrupt(const std::string& what) const
+{
+    throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, m_book.path().string(),
+                           "The sheet '" + m_info.name + "' (" + m_info.partName +
+                               ") is damaged: " + what + ".");
+}
+
+void OoxmlWorksheet::load()
+{
+    if (m_loaded)
+        return;
+    m_book.prepareCellData();
+    m_xml = m_book.readPart(m_info.partName);
+    try {
+        m_data = parseSheetData(m_xml);
+    } catch (const XmlError& error) {
+        corrupt(error.what());
+    }
+    const auto& cells = m_data.cells;
+    if (!m_data.sorted) {
+        m_order.resize(cells.size());
+        std::iota(m_order.begin(), m_order.end(), 0u);
+        std::stable_sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return std::pair(cells[a].row, cells[a].column) <
+                   std::pair(cells[b].row, cells[b].column);
+        });
+    }
+    m_editOf.assign(cells.size(), -1);
+    m_droppedFormula.assign(m_data.formulas.size(), false);
+    for (std::uint32_t i = 0; i < m_data.formulas.size(); ++i) {
+        const auto& f = m_data.formulas[i];
+        if ((f.kind == FormulaKind::Array || f.kind == FormulaKind::DataTable) &&
+            (f.ref.firstRow != f.ref.lastRow || f.ref.firstColumn != f.ref.lastColumn))
+            m_multiCellFormulas.push_back(i);
+    }
+    m_tables = m_book.tablesOf(m_info.partName);
+    m_loaded = true;
+}
+
+std::int64_t OoxmlWorksheet::find(CellRef cell) const
+{
+    const auto& cells = m_data.cells;
+    const std::size_t n = cells.size();
+    auto at = [&](std::size_t k) -> const CellRecord& {
+        return cells[m_order.empty() ? k : m_order[k]];
+    };
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        const auto& c = at(mid);
+        if (std::pair(c.row, c.column) < std::pair(cell.row, cell.column))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < n && sameCell(at(lo), cell.row, cell.column))
+        return m_order.empty() ? static_cast<std::int64_t>(lo) : m_order[lo];
+    return -1;
+}
+
+void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out) const
+{
+    if (!cell.hasValue)
+        return;
+    const std::string_view raw =
+        std::string_view(m_xml).substr(cell.valueBegin, cell.valueEnd - cell.valueBegin);
+    const Styles& styles = m_book.styles();
+    switch (cell.type) {
+    case CellType::Number: {
+        double value = 0;
+        const auto [p, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
+        if (raw.empty())
+            return;
+        if (ec != std::errc() || p != raw.data() + raw.size()) {
+            out += raw;
+            return;
+        }
+        styles.numberFormat(cell.style).format(value, m_book.dateSystem(), out);
+        return;
+    }
+    case CellType::SharedString: {
+        std::size_t index = 0;
+        const auto [p, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), index);
+        const auto& strings = m_book.sharedStrings();
+        if (ec != std::errc() || p != raw.data() + raw.size() || index >= strings.size()) {
+            std::string where;
+            appendCellAddress(where, {cell.row, cell.column});
+            corrupt("the cell " + where + " refers to a shared string that does not exist");
+        }
+        if (styles.isGeneral(cell.style))
+            out += strings.at(index);
+        else
+            out += styles.numberFormat(cell.style).formatText(strings.at(index));
+        return;
+    }
+    case CellType::Boolean:
+        if (!raw.empty())
+            out += (raw == "0" || raw == "false") ? "FALSE" : "TRUE";
+        return;
+    case CellType::Error:
+        out += unescaped(raw);
+        return;
+    case CellType::FormulaString:
+        out += decodeEscapes(unescaped(raw));
+        return;
+    case CellType::InlineString: {
+        XmlScanner scanner(raw);
+        try {
+            if (scanner.next() == XmlScanner::Token::StartTag && !scanner.selfClosing())
+                appendStringItem(scanner, out);
+        } catch (const XmlError& error) {
+            corrupt(error.what());
+        }
+        return;
+    }
+    case CellType::Date:
+        if (const auto serial = isoSerial(raw, m_book.dateSystem()))
+            styles.numberFormat(cell.style).format(*serial, m_book.dateSystem(), out);
+        else
+            out += raw;
+        return;
+    }
+}
+
+CellRect OoxmlWorksheet::usedRect()
+{
+    load();
+    bool any = false;
+    CellRect r{kMaxRows, kMaxColumns, 1, 1};
+    auto take = [&](std::int32_t row, std::int32_t column) {
+        any = true;
+        r.firstRow = std::min(r.firstRow, row);
+        r.lastRow = std::max(r.lastRow, row);
+        r.firstColumn = std::min(r.firstColumn, column);
+        r.lastColumn = std::max(r.lastColumn, column);
+    };
+    for (const auto& c : m_data.cells)
+        take(c.row, c.column);
+    for (const auto& [at, value] : m_added)
+        take(at.first, at.second);
+    return any ? r : CellRect{};
+}
+
+std::string OoxmlWorksheet::text(CellRef cell)
+{
+    load();
+    const auto added = m_added.find({cell.row, cell.column});
+    if (added != m_added.end())
+        return added->second;
+    const auto index = find(cell);
+    if (index < 0)
+        return {};
+    if (m_editOf[static_cast<std::size_t>(index)] >= 0)
+        return m_edits[static_cast<std::size_t>(m_editOf[static_cast<std::size_t>(index)])].value;
+    std::string out;
+    appendDisplayText(m_data.cells[static_cast<std::size_t>(index)], out);
+    return out;
+}
+
+void OoxmlWorksheet::setValue(CellRef cell, std::string_view value)
+{
+    load();
+    if (cell.row < 1 || cell.row > kMaxRows || cell.column < 1 || cell.column > kMaxColumns)
+        throw SpreadsheetError(SpreadsheetError::Kind::BadReference, m_book.path().string(),
+                               "The cell at row " + std::to_string(cell.row) + ", column " +
+                                   std::to_string(cell.column) + " lies outside the sheet.");
+    store(cell, find(cell), value);
+}
+
+void OoxmlWorksheet::store(CellRef cell, std::int64_t index, std::string_view typed)
+{
+    const auto address = [&] {
+        std::string a;
+        appendCellAddress(a, cell);
+        return a;
+    };
+    if (utf16Length(typed) > kMaxCellTextLength)
+        throw SpreadsheetError(SpreadsheetError::Kind::Unwritable, m_book.path().string(),
+                               "The text for cell " + address() + " on sheet '" + m_info.name +
+                                   "' is longer than the 32,767 characters a cell can hold.");
+    const std::uint32_t style =
+        index >= 0 ? m_data.cells[static_cast<std::size_t>(index)].style : 0;
+    if (m_data.protectedSheet && m_book.styles().locksCells(style))
+        throw SpreadsheetError(SpreadsheetError::Kind::ProtectedCell, m_book.path().string(),
+                               "The cell " + address() + " on sheet '" + m_info.name +
+                                   "' is locked on a protected sheet and cannot be changed.");
+    const std::string value = adjustTableHeader(cell, typed);
+    dropFormulasOver(cell);
+    if (index < 0) {
+        if (value.empty())
+            m_added.erase({cell.row, cell.column});
+        else
+            m_added[{cell.row, cell.column}] = value;
+        return;
+    }
+    auto& slot = m_editOf[static_cast<std::size_t>(index)];
+    if (slot >= 0) {
+        m_edits[static_cast<std::size_t>(slot)].value = value;
+    } else {
+        slot = static_cast<std::int32_t>(m_edits.size());
+        m_edits.push_back({static_cast<std::uint32_t>(index), value});
+    }
+}
+
+std::string OoxmlWorksheet::adjustTableHeader(CellRef cell, std::string_view value)
+{
+    for (auto& table : m_tables) {
+        if (!table->isHeader(cell))
+            continue;
+        std::string oldName;
+        std::string name = table->renameColumn(cell, value, oldName);
+        if (!oldName.empty())
+            m_book.renameStructuredReferences(*table, oldName, name);
+        return name;
+    }
+    return std::string(value);
+}
+
+void OoxmlWorksheet::dropFormulasOver(CellRef cell)
+{
+    // A formula spread over several cells goes as a whole: its anchor keeps
+    // its cached value, the other cells already hold nothing but theirs.
+    for (const auto fi : m_multiCellFormulas)
+        if (m_data.formulas[fi].ref.contains(cell))
+            m_droppedFormula[fi] = true;
+}
+
+void OoxmlWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor& visit)
+{
+    load();
+    const auto& cells = m_data.cells;
+    const std::size_t n = cells.size();
+    auto indexAt = [&](std::size_t k) -> std::uint32_t {
+        return m_order.empty() ? static_cast<std::uint32_t>(k) : m_order[k];
+    };
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (cells[indexAt(mid)].row < rect.firstRow)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    std::size_t k = lo;
+    auto added = m_added.lower_bound({rect.firstRow, 0});
+    std::string text;
+    for (;;) {
+        const bool haveCell = k < n;
+        const bool haveAdded = added != m_added.end();
+        if (!haveCell && !haveAdded)
+            break;
+        bool takeAdded = !haveCell;
+        if (haveCell && haveAdded) {
+            const auto& c = cells[indexAt(k)];
+            takeAdded = added->first < std::pair(c.row, c.column);
+        }
+        CellRef at;
+        std::int64_t index = -1;
+        text.clear();
+        if (takeAdded) {
+            at = {added->first.first, added->first.second};
+            if (at.row > rect.lastRow)
+                break;
+            text = added->second;
+            ++added;
+        } else {
+            index = indexAt(k++);
+            const auto& c = cells[static_cast<std::size_t>(index)];
+            at = {c.row, c.column};
+            if (at.row > rect.lastRow)
+                break;
+            if (at.column < rect.firstColumn || at.column > rect.lastColumn)
+                continue;
+            const auto edit = m_editOf[static_cast<std::size_t>(index)];
+            if (edit >= 0)
+                text = m_edits[static_cast<std::size_t>(edit)].value;
+            else
+                appendDisplayText(c, text);
+        }
+        if (text.empty() || at.column < rect.firstColumn || at.column > rect.lastColumn)
+            continue;
+        if (auto result = visit(at, text))
+            store(at, index, *result);
+    }
+}
+
+bool OoxmlWorksheet::removesFormulas() const
+{
+    if (!m_loaded)
+        return false;
+    for (const auto& e : m_edits)
+        if (m_data.cells[e.cell].formula >= 0)
+            return true;
+    return std::find(m_droppedFormula.begin(), m_droppedFormula.end(), true) !=
+           m_droppedFormula.end();
+}
+
+bool OoxmlWorksheet::keepsFormulas() const
+{
+    for (std::size_t i = 0; i < m_data.formulas.size(); ++i)
+        if (!m_droppedFormula[i] && m_editOf[m_data.formulas[i].cell] < 0)
+            return true;
+    return false;
+}
+
+} // namespace phonalyx::spreadsheet::xlsx

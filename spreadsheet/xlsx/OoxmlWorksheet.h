@@ -1,0 +1,90 @@
+#pragma once
+// A worksheet of an Office Open XML workbook. Its part is read on first use
+// of its cells; written values are kept beside the original XML and spliced
+// into it when the workbook is saved, so everything the edit does not touch
+// is written back as it was read.
+
+#include "SheetData.h"
+#include "TablePart.h"
+#include "spreadsheet/core/Worksheet.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace phonalyx::spreadsheet::xlsx {
+
+class OoxmlWorkbook;
+class ZipWriter;
+
+struct SheetInfo {
+    std::string name;
+    std::string partName; // e.g. "xl/worksheets/sheet1.xml"
+};
+
+class OoxmlWorksheet final : public Worksheet {
+public:
+    OoxmlWorksheet(OoxmlWorkbook& book, SheetInfo info);
+    ~OoxmlWorksheet() override;
+
+    const std::string& name() const override { return m_info.name; }
+    Workbook& workbook() override;
+    CellRect usedRect() override;
+    std::string text(CellRef cell) override;
+    void setValue(CellRef cell, std::string_view value) override;
+    void forEachNonEmptyCell(const CellRect& rect, const CellVisitor& visit) override;
+
+    const SheetInfo& info() const noexcept { return m_info; }
+    bool loaded() const noexcept { return m_loaded; }
+    bool changed() const noexcept { return !m_edits.empty() || !m_added.empty(); }
+    // Whether the save drops a formula / keeps formulas on this sheet.
+    bool removesFormulas() const;
+    bool keepsFormulas() const;
+    // Whether formulas change without a written cell (renamed table columns).
+    bool formulasChanged() const noexcept { return !m_changedFormulas.empty(); }
+    std::vector<std::unique_ptr<TablePart>>& tables() { return m_tables; }
+
+    // Renames structured references in this sheet's formulas (loading it).
+    void renameStructuredReferences(const TablePart& table, const std::string& oldName,
+                                    const std::string& newName);
+
+    // Streams the sheet part with the written values into the package.
+    void write(ZipWriter& zip);
+
+private:
+    struct Edit {
+        std::uint32_t cell;
+        std::string value;
+    };
+
+    void load();
+    [[noreturn]] void corrupt(const std::string& what) const;
+    std::int64_t find(CellRef cell) const;
+    void appendDisplayText(const CellRecord& cell, std::string& out) const;
+    void store(CellRef cell, std::int64_t index, std::string_view value);
+    std::string adjustTableHeader(CellRef cell, std::string_view value);
+    void dropFormulasOver(CellRef cell);
+
+    void writeCell(std::string& out, const CellRecord& cell, const std::string* value,
+                   std::uint32_t index) const;
+    void writeNewCell(std::string& out, CellRef at, const std::string& value) const;
+    void computePromotions();
+
+    OoxmlWorkbook& m_book;
+    SheetInfo m_info;
+    bool m_loaded = false;
+    std::string m_xml;
+    SheetData m_data;
+    std::vector<std::uint32_t> m_order; // cells in row/column order
+    std::vector<std::int32_t> m_editOf; // per cell: index into m_edits, or -1
+    std::vector<Edit> m_edits;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::string> m_added; // new cells
+    std::vector<std::uint32_t> m_multiCellFormulas;         // array and data-table formulas
+    std::vector<bool> m_droppedFormula;                     // per formula: its <f> goes
+    std::map<std::uint32_t, std::string> m_changedFormulas; // per cell: new formula text
+    std::map<std::uint32_t, std::string> m_promotions;      // per cell: new shared master <f>
+    std::vector<std::unique_ptr<TablePart>> m_tables;
+};
+
+} // namespace phonalyx::spreadsheet::xlsx

@@ -1,0 +1,256 @@
+#include "SheetData.h"
+
+#include "CellAddress.h"
+#include "XmlScanner.h"
+
+#include <charconv>
+#include <limits>
+
+namespace phonalyx::spreadsheet::xlsx {
+
+namespace {
+
+using Token = XmlScanner::Token;
+
+CellType typeOf(std::string_view t)
+{
+    if (t.empty() || t == "n")
+        return CellType::Number;
+    if (t == "s")
+        return CellType::SharedString;
+    if (t == "b")
+        return CellType::Boolean;
+    if (t == "e")
+        return CellType::Error;
+    if (t == "str")
+        return CellType::FormulaString;
+    if (t == "inlineStr")
+        return CellType::InlineString;
+    if (t == "d")
+        return CellType::Date;
+    throw XmlError("a cell of unknown type \"" + std::string(t) + "\"");
+}
+
+std::uint32_t offset(std::size_t at)
+{
+    return static_cast<std::uint32_t>(at);
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view xml)
+        : m_xml(xml)
+        , m_scanner(xml)
+    {
+        if (xml.size() >= std::numeric_limits<std::uint32_t>::max())
+            throw XmlError("the worksheet is too large");
+    }
+
+    SheetData run()
+    {
+        for (auto token = m_scanner.next(); token != Token::End; token = m_scanner.next()) {
+            if (token != Token::StartTag)
+                continue;
+            const auto name = m_scanner.localName();
+            if (name == "sheetData") {
+                readSheetData();
+            } else if (name == "sheetProtection") {
+                const auto sheet = m_scanner.attribute("sheet").value_or("0");
+                m_data.protectedSheet = sheet == "1" || sheet == "true";
+            }
+        }
+        return std::move(m_data);
+    }
+
+private:
+    void readSheetData()
+    {
+        m_data.prefix = std::string(m_scanner.prefix());
+        if (!m_data.prefix.empty())
+            m_data.prefix += ':';
+        m_data.sheetDataBegin = offset(m_scanner.begin());
+        m_data.sheetDataStartTagEnd = offset(m_scanner.end());
+        if (m_scanner.selfClosing()) {
+            m_data.sheetDataEndTagBegin = m_data.sheetDataEnd = offset(m_scanner.end());
+            return;
+        }
+        std::int32_t lastRow = 0;
+        for (auto token = m_scanner.next();; token = m_scanner.next()) {
+            if (token == Token::End)
+                throw XmlError("the sheet data is not closed");
+            if (token == Token::EndTag) {
+                m_data.sheetDataEndTagBegin = offset(m_scanner.begin());
+                m_data.sheetDataEnd = offset(m_scanner.end());
+                return;
+            }
+            if (token != Token::StartTag)
+                continue;
+            if (m_scanner.localName() != "row") {
+                m_scanner.skipElement();
+                continue;
+            }
+            readRow(lastRow);
+            lastRow = m_data.rows.back().row;
+        }
+    }
+
+    void readRow(std::int32_t previousRow)
+    {
+        RowRecord row;
+        row.begin = offset(m_scanner.begin());
+        row.startTagEnd = offset(m_scanner.end());
+        row.row = previousRow + 1;
+        if (const auto r = m_scanner.attribute("r")) {
+            std::int32_t n = 0;
+            const auto [p, ec] = std::from_chars(r->data(), r->data() + r->size(), n);
+            if (ec != std::errc() || p != r->data() + r->size() || n < 1 || n > kMaxRows)
+                throw XmlError("a row numbered \"" + std::string(*r) + "\"");
+            row.row = n;
+        }
+        if (row.row > kMaxRows)
+            throw XmlError("a row beyond the last row of a sheet");
+        row.firstCell = offset(m_data.cells.size());
+        if (!m_scanner.selfClosing()) {
+            std::int32_t column = 0;
+            for (auto token = m_scanner.next();; token = m_scanner.next()) {
+                if (token == Token::End)
+                    throw XmlError("a row is not closed");
+                if (token == Token::EndTag) {
+                    row.endTagBegin = offset(m_scanner.begin());
+                    break;
+                }
+                if (token != Token::StartTag)
+                    continue;
+                if (m_scanner.localName() != "c") {
+                    m_scanner.skipElement();
+                    continue;
+                }
+                readCell(row.row, column);
+                column = m_data.cells.back().column;
+            }
+        } else {
+            row.endTagBegin = offset(m_scanner.end());
+        }
+        row.end = offset(m_scanner.end());
+        row.cellCount = offset(m_data.cells.size()) - row.firstCell;
+        m_data.rows.push_back(row);
+    }
+
+    void readCell(std::int32_t row, std::int32_t previousColumn)
+    {
+        CellRecord cell;
+        cell.begin = offset(m_scanner.begin());
+        cell.row = row;
+        cell.column = previousColumn + 1;
+        if (const auto r = m_scanner.attribute("r")) {
+            const auto ref = parseCellAddress(*r);
+            if (!ref)
+                throw XmlError("a cell with the reference \"" + std::string(*r) + "\"");
+            if (ref->row != row)
+                throw XmlError("the cell " + std::string(*r) + " lies outside its row");
+            cell.column = ref->column;
+        }
+        if (cell.column > kMaxColumns)
+            throw XmlError("a cell beyond the last column of a sheet");
+        if (const auto s = m_scanner.attribute("s")) {
+            const auto [p, ec] = std::from_chars(s->data(), s->data() + s->size(), cell.style);
+            if (ec != std::errc())
+                throw XmlError("a cell with the style \"" + std::string(*s) + "\"");
+        }
+        cell.type = typeOf(m_scanner.attribute("t").value_or(""));
+        const auto index = offset(m_data.cells.size());
+        if (!m_data.cells.empty()) {
+            const auto& last = m_data.cells.back();
+            if (last.row > row || (last.row == row && last.column >= cell.column))
+                m_data.sorted = false;
+        }
+        if (!m_scanner.selfClosing()) {
+            for (auto token = m_scanner.next();; token = m_scanner.next()) {
+                if (token == Token::End)
+                    throw XmlError("a cell is not closed");
+                if (token == Token::EndTag)
+                    break;
+                if (token != Token::StartTag)
+                    continue;
+                const auto name = m_scanner.localName();
+                if (name == "v") {
+                    readValue(cell);
+                } else if (name == "is") {
+                    cell.valueBegin = offset(m_scanner.begin());
+                    m_scanner.skipElement();
+                    cell.valueEnd = offset(m_scanner.end());
+                    cell.hasValue = true;
+                } else if (name == "f") {
+                    cell.formula = static_cast<std::int32_t>(m_data.formulas.size());
+                    readFormula(index, cell.row, cell.column);
+                } else {
+                    m_scanner.skipElement();
+                }
+            }
+        }
+        cell.end = offset(m_scanner.end());
+        m_data.cells.push_back(cell);
+    }
+
+    void readValue(CellRecord& cell)
+    {
+        cell.valueBegin = cell.valueEnd = offset(m_scanner.end());
+        if (m_scanner.selfClosing())
+            return;
+        for (auto token = m_scanner.next();; token = m_scanner.next()) {
+            if (token == Token::End)
+                throw XmlError("a value is not closed");
+            if (token == Token::EndTag)
+                break;
+            if (token == Token::StartTag)
+                throw XmlError("markup inside a cell value");
+        }
+        cell.valueEnd = offset(m_scanner.begin());
+        cell.hasValue = true;
+    }
+
+    void readFormula(std::uint32_t cellIndex, std::int32_t row, std::int32_t column)
+    {
+        FormulaRecord f;
+        f.cell = cellIndex;
+        f.begin = offset(m_scanner.begin());
+        const auto t = m_scanner.attribute("t").value_or("normal");
+        const auto ref = m_scanner.attribute("ref");
+        if (ref) {
+            if (const auto rect = parseRectAddress(*ref))
+                f.ref = *rect;
+            else
+                throw XmlError("a formula with the range \"" + std::string(*ref) + "\"");
+        }
+        if (t == "shared") {
+            f.sharedIndex = std::string(m_scanner.attribute("si").value_or(""));
+            f.kind = ref ? FormulaKind::SharedMaster : FormulaKind::SharedMember;
+        } else if (t == "array") {
+            f.kind = FormulaKind::Array;
+        } else if (t == "dataTable") {
+            f.kind = FormulaKind::DataTable;
+        }
+        if ((f.kind == FormulaKind::Array || f.kind == FormulaKind::DataTable) && !ref)
+            f.ref = CellRect{row, column, row, column};
+        const std::size_t contentBegin = m_scanner.end();
+        const bool empty = m_scanner.selfClosing();
+        m_scanner.skipElement();
+        if (f.kind == FormulaKind::SharedMaster && !empty)
+            f.text = unescaped(m_xml.substr(contentBegin, m_scanner.begin() - contentBegin));
+        f.end = offset(m_scanner.end());
+        m_data.formulas.push_back(std::move(f));
+    }
+
+    std::string_view m_xml;
+    XmlScanner m_scanner;
+    SheetData m_data;
+};
+
+} // namespace
+
+SheetData parseSheetData(std::string_view xml)
+{
+    return Parser(xml).run();
+}
+
+} // namespace phonalyx::spreadsheet::xlsx

@@ -1,0 +1,283 @@
+// The save half of OoxmlWorksheet: the original sheet XML streamed into the
+// package with written cells, new cells and rows, and the formulas that the
+// writes affect replaced in place. Bytes outside those elements are copied.
+
+#include "CellAddress.h"
+#include "CellText.h"
+#include "FormulaShifter.h"
+#include "OoxmlWorkbook.h"
+#include "OoxmlWorksheet.h"
+#include "XmlScanner.h"
+#include "ZipWriter.h"
+
+#include <map>
+
+namespace phonalyx::spreadsheet::xlsx {
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+void appendInlineString(std::string& out, const std::string& p, std::string_view value)
+{
+    out += " t=\"inlineStr\"><";
+    out += p;
+    out += "is><";
+    out += p;
+    out += needsSpacePreserve(value) ? "t xml:space=\"preserve\">" : "t>";
+    appendEncodedText(out, value);
+    out += "</";
+    out += p;
+    out += "t></";
+    out += p;
+    out += "is></";
+    out += p;
+    out += "c>";
+}
+
+} // namespace
+
+void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell, const std::string* value,
+                               std::uint32_t index) const
+{
+    const std::string& p = m_data.prefix;
+    XmlScanner scanner(m_xml, cell.begin);
+    scanner.next();
+    const FormulaRecord* formula =
+        cell.formula >= 0 ? &m_data.formulas[static_cast<std::size_t>(cell.formula)] : nullptr;
+    const bool dropped = formula && m_droppedFormula[static_cast<std::size_t>(cell.formula)];
+    // A formula string whose formula goes keeps its text as a constant string.
+    const bool stringConstant = !value && dropped && cell.type == CellType::FormulaString;
+    out += '<';
+    out += p;
+    out += 'c';
+    forEachAttribute(scanner.rawAttributes(), [&](std::string_view name, std::string_view raw) {
+        const auto local = localPart(name);
+        if ((value || stringConstant) && (local == "t" || local == "vm"))
+            return;
+        if ((value || dropped) && local == "cm")
+            return;
+        out += ' ';
+        out += name;
+        out += "=\"";
+        out += raw;
+        out += '"';
+    });
+    if (value) {
+        if (value->empty())
+            out += "/>";
+        else
+            appendInlineString(out, p, *value);
+        return;
+    }
+    if (stringConstant) {
+        std::string text;
+        appendDisplayText(cell, text);
+        appendInlineString(out, p, text);
+        return;
+    }
+    // The cell keeps its value; only its formula element changes.
+    out += '>';
+    const std::size_t contentBegin = scanner.end();
+    const std::size_t contentEnd = cell.end - (p.size() + 4); // before "</c>"
+    std::string replacement;
+    if (!dropped) {
+        const auto promoted = m_promotions.find(index);
+        const auto renamed = m_changedFormulas.find(index);
+        if (promoted != m_promotions.end()) {
+            replacement = promoted->second;
+        } else if (renamed != m_changedFormulas.end()) {
+            XmlScanner f(m_xml, formula->begin);
+            f.next();
+            replacement = "<" + p + "f";
+            if (!f.rawAttributes().empty())
+                replacement += f.rawAttributes();
+            replacement += '>';
+            appendXmlEscaped(replacement, renamed->second);
+            replacement += "</" + p + "f>";
+        }
+    }
+    out.append(m_xml, contentBegin, formula->begin - contentBegin);
+    out += replacement;
+    out.append(m_xml, formula->end, contentEnd - formula->end);
+    out += "</";
+    out += p;
+    out += "c>";
+}
+
+void OoxmlWorksheet::writeNewCell(std::string& out, CellRef at, const std::string& value) const
+{
+    out += '<';
+    out += m_data.prefix;
+    out += "c r=\"";
+    appendCellAddress(out, at);
+    out += '"';
+    appendInlineString(out, m_data.prefix, value);
+}
+
+void OoxmlWorksheet::computePromotions()
+{
+    // A shared formula whose master cell is overwritten lives on in its next
+    // member: that cell gets the master's text moved by its offset, and the
+    // group's range shrinks to the members left.
+    m_promotions.clear();
+    const auto& formulas = m_data.formulas;
+    for (const auto& master : formulas) {
+        if (master.kind != FormulaKind::SharedMaster || m_editOf[master.cell] < 0)
+            continue;
+        const FormulaRecord* heir = nullptr;
+        CellRect box{};
+        for (const auto& member : formulas) {
+            if (member.kind != FormulaKind::SharedMember ||
+                member.sharedIndex != master.sharedIndex || m_editOf[member.cell] >= 0)
+                continue;
+            const auto& c = m_data.cells[member.cell];
+            if (!heir) {
+                heir = &member;
+                box = CellRect{c.row, c.column, c.row, c.column};
+            }
+            box.firstRow = std::min(box.firstRow, c.row);
+            box.lastRow = std::max(box.lastRow, c.row);
+            box.firstColumn = std::min(box.firstColumn, c.column);
+            box.lastColumn = std::max(box.lastColumn, c.column);
+        }
+        if (!heir)
+            continue;
+        const auto& from = m_data.cells[master.cell];
+        const auto& to = m_data.cells[heir->cell];
+        const std::string text =
+            shiftFormula(master.text, to.row - from.row, to.column - from.column);
+        std::string element = "<" + m_data.prefix + "f t=\"shared\" ref=\"" + rectAddress(box) +
+                              "\" si=\"" + master.sharedIndex + "\">";
+        appendXmlEscaped(element, text);
+        element += "</" + m_data.prefix + "f>";
+        m_promotions.emplace(heir->cell, std::move(element));
+    }
+}
+
+void OoxmlWorksheet::write(ZipWriter& zip)
+{
+    computePromotions();
+    std::map<std::int32_t, std::vector<std::pair<std::int32_t, const std::string*>>> addedByRow;
+    for (const auto& [at, value] : m_added)
+        addedByRow[at.first].emplace_back(at.second, &value);
+
+    std::string out;
+    out.reserve(kChunk + 4096);
+    std::size_t at = 0;
+    const std::string& p = m_data.prefix;
+    auto copyTo = [&](std::size_t position) {
+        out.append(m_xml, at, position - at);
+        at = position;
+        if (out.size() >= kChunk) {
+            zip.append(out);
+            out.clear();
+        }
+    };
+    auto emitRow = [&](std::int32_t row,
+                       const std::vector<std::pair<std::int32_t, const std::string*>>& cells) {
+        out += "<" + p + "row r=\"" + std::to_string(row) + "\">";
+        for (const auto& [column, value] : cells)
+            writeNewCell(out, {row, column}, *value);
+        out += "</" + p + "row>";
+    };
+
+    auto pendingRow = addedByRow.begin();
+    for (const auto& row : m_data.rows) {
+        while (pendingRow != addedByRow.end() && pendingRow->first < row.row) {
+            copyTo(row.begin);
+            emitRow(pendingRow->first, pendingRow->second);
+            ++pendingRow;
+        }
+        const std::vector<std::pair<std::int32_t, const std::string*>>* newCells = nullptr;
+        if (pendingRow != addedByRow.end() && pendingRow->first == row.row) {
+            newCells = &pendingRow->second;
+            ++pendingRow;
+        }
+        std::size_t nextNew = 0;
+        for (std::uint32_t i = row.firstCell; i < row.firstCell + row.cellCount; ++i) {
+            const auto& cell = m_data.cells[i];
+            if (newCells && nextNew < newCells->size() &&
+                (*newCells)[nextNew].first < cell.column) {
+                copyTo(cell.begin);
+                while (nextNew < newCells->size() && (*newCells)[nextNew].first < cell.column) {
+                    writeNewCell(out, {row.row, (*newCells)[nextNew].first},
+                                 *(*newCells)[nextNew].second);
+                    ++nextNew;
+                }
+            }
+            const auto edit = m_editOf[i];
+            const bool formulaChange =
+                cell.formula >= 0 && (m_droppedFormula[static_cast<std::size_t>(cell.formula)] ||
+                                      m_promotions.count(i) || m_changedFormulas.count(i));
+            if (edit < 0 && !formulaChange)
+                continue;
+            copyTo(cell.begin);
+            writeCell(out, cell,
+                      edit >= 0 ? &m_edits[static_cast<std::size_t>(edit)].value : nullptr, i);
+            at = cell.end;
+        }
+        if (newCells && nextNew < newCells->size()) {
+            if (row.endTagBegin == row.end) {
+                // <row .../> opens up to take its new cells.
+                copyTo(row.end - 2);
+                out += '>';
+                at = row.end;
+            } else {
+                copyTo(row.endTagBegin);
+            }
+            for (; nextNew < newCells->size(); ++nextNew)
+                writeNewCell(out, {row.row, (*newCells)[nextNew].first},
+                             *(*newCells)[nextNew].second);
+            if (row.endTagBegin == row.end)
+                out += "</" + p + "row>";
+        }
+    }
+    if (pendingRow != addedByRow.end()) {
+        const bool selfClosing = m_data.sheetDataEndTagBegin == m_data.sheetDataEnd;
+        if (selfClosing) {
+            copyTo(m_data.sheetDataEnd - 2);
+            out += '>';
+            at = m_data.sheetDataEnd;
+        } else {
+            copyTo(m_data.sheetDataEndTagBegin);
+        }
+        for (; pendingRow != addedByRow.end(); ++pendingRow)
+            emitRow(pendingRow->first, pendingRow->second);
+        if (selfClosing)
+            out += "</" + p + "sheetData>";
+    }
+    copyTo(m_xml.size());
+    zip.append(out);
+}
+
+void OoxmlWorksheet::renameStructuredReferences(const TablePart& table, const std::string& oldName,
+                                                const std::string& newName)
+{
+    load();
+    for (std::uint32_t i = 0; i < m_data.formulas.size(); ++i) {
+        const auto& f = m_data.formulas[i];
+        const auto known = m_changedFormulas.find(f.cell);
+        std::string text;
+        if (known != m_changedFormulas.end()) {
+            text = known->second;
+        } else {
+            XmlScanner scanner(m_xml, f.begin);
+            scanner.next();
+            if (scanner.selfClosing())
+                continue;
+            const std::size_t from = scanner.end();
+            scanner.skipElement();
+            text = unescaped(std::string_view(m_xml).substr(from, scanner.begin() - from));
+        }
+        const auto& cell = m_data.cells[f.cell];
+        const bool inside =
+            m_book.isTableOnSheet(table, *this) && table.ref().contains({cell.row, cell.column});
+        std::string renamed =
+            xlsx::renameStructuredReferences(text, table.name(), oldName, newName, inside);
+        if (renamed != text)
+            m_changedFormulas[f.cell] = std::move(renamed);
+    }
+}
+
+} // namespace phonalyx::spreadsheet::xlsx

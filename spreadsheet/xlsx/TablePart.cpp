@@ -1,0 +1,242 @@
+#include "TablePart.h"
+
+#include "CellAddress.h"
+#include "CellText.h"
+#include "XmlScanner.h"
+
+#include <charconv>
+
+namespace phonalyx::spreadsheet::xlsx {
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Column names in structured references escape [ ] # ' with a quote.
+std::string unescapeItem(std::string_view item)
+{
+    std::string out;
+    for (std::size_t i = 0; i < item.size(); ++i) {
+        if (item[i] == '\'' && i + 1 < item.size())
+            ++i;
+        out.push_back(item[i]);
+    }
+    return out;
+}
+
+std::string escapeItem(std::string_view name)
+{
+    std::string out;
+    for (const char c : name) {
+        if (c == '[' || c == ']' || c == '#' || c == '\'')
+            out.push_back('\'');
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool isNameChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The end of the bracket group opening at `at` (past its ']'), honouring quotes.
+std::size_t groupEnd(std::string_view f, std::size_t at)
+{
+    int depth = 0;
+    for (std::size_t i = at; i < f.size(); ++i) {
+        if (f[i] == '\'') {
+            ++i;
+            continue;
+        }
+        if (f[i] == '[')
+            ++depth;
+        else if (f[i] == ']' && --depth == 0)
+            return i + 1;
+    }
+    return f.size();
+}
+
+// Appends one column specifier (without its brackets), renamed when it names oldName.
+void appendItem(std::string& out, std::string_view item, std::string_view oldName,
+                std::string_view newName)
+{
+    std::string_view at;
+    if (!item.empty() && item.front() == '@') {
+        at = item.substr(0, 1);
+        item.remove_prefix(1);
+    }
+    out += at;
+    if (!item.empty() && item.front() != '#' && equalsIgnoringCase(unescapeItem(item), oldName))
+        out += escapeItem(newName);
+    else
+        out += item;
+}
+
+std::string renameInGroup(std::string_view group, std::string_view oldName,
+                          std::string_view newName)
+{
+    // group is "[...]"
+    const std::string_view content = group.substr(1, group.size() - 2);
+    std::string out = "[";
+    if (content.find('[') == std::string_view::npos) {
+        appendItem(out, content, oldName, newName);
+    } else {
+        std::size_t i = 0;
+        while (i < content.size()) {
+            if (content[i] == '[') {
+                const std::size_t end = groupEnd(content, i);
+                out.push_back('[');
+                appendItem(out, content.substr(i + 1, end - i - 2), oldName, newName);
+                out.push_back(']');
+                i = end;
+            } else {
+                out.push_back(content[i++]);
+            }
+        }
+    }
+    out.push_back(']');
+    return out;
+}
+
+} // namespace
+
+TablePart::TablePart(std::string partName, std::string xml)
+    : m_partName(std::move(partName))
+    , m_xml(std::move(xml))
+{
+    XmlScanner scanner(m_xml);
+    for (auto token = scanner.next(); token != XmlScanner::Token::End; token = scanner.next()) {
+        if (token != XmlScanner::Token::StartTag)
+            continue;
+        const auto local = scanner.localName();
+        if (local == "table") {
+            m_name = unescaped(
+                scanner.attribute("displayName").value_or(scanner.attribute("name").value_or("")));
+            const auto ref = parseRectAddress(scanner.attribute("ref").value_or(""));
+            if (!ref)
+                throw XmlError("a table without a valid range");
+            m_ref = *ref;
+            const auto rows = scanner.attribute("headerRowCount").value_or("1");
+            std::from_chars(rows.data(), rows.data() + rows.size(), m_headerRows);
+        } else if (local == "tableColumn") {
+            const auto value = scanner.attribute("name").value_or("");
+            Column column;
+            column.name = decodeEscapes(unescaped(value));
+            column.valueBegin = static_cast<std::size_t>(value.data() - m_xml.data());
+            column.valueEnd = column.valueBegin + value.size();
+            m_columns.push_back(std::move(column));
+        }
+    }
+}
+
+bool TablePart::isHeader(CellRef cell) const noexcept
+{
+    return m_headerRows > 0 && cell.row == m_ref.firstRow && cell.column >= m_ref.firstColumn &&
+           cell.column <= m_ref.lastColumn &&
+           static_cast<std::size_t>(cell.column - m_ref.firstColumn) < m_columns.size();
+}
+
+bool TablePart::nameTaken(std::string_view name, std::size_t except) const
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (i != except && equalsIgnoringCase(m_columns[i].name, name))
+            return true;
+    return false;
+}
+
+std::string TablePart::renameColumn(CellRef cell, std::string_view typed, std::string& oldName)
+{
+    const auto index = static_cast<std::size_t>(cell.column - m_ref.firstColumn);
+    std::string name(typed);
+    if (name.empty()) {
+        for (int n = 1;; ++n) {
+            name = "Column" + std::to_string(n);
+            if (!nameTaken(name, index))
+                break;
+        }
+    } else if (nameTaken(name, index)) {
+        for (int n = 2;; ++n) {
+            const std::string candidate = name + std::to_string(n);
+            if (!nameTaken(candidate, index)) {
+                name = candidate;
+                break;
+            }
+        }
+    }
+    oldName.clear();
+    if (name != m_columns[index].name) {
+        oldName = m_columns[index].name;
+        m_columns[index].name = name;
+        m_changed = true;
+    }
+    return name;
+}
+
+std::string TablePart::rewritten() const
+{
+    std::string out;
+    std::size_t at = 0;
+    for (const auto& column : m_columns) {
+        out.append(m_xml, at, column.valueBegin - at);
+        appendEncodedAttribute(out, column.name);
+        at = column.valueEnd;
+    }
+    out.append(m_xml, at);
+    return out;
+}
+
+std::string renameStructuredReferences(std::string_view f, std::string_view table,
+                                       std::string_view oldName, std::string_view newName,
+                                       bool insideTable)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < f.size()) {
+        const char c = f[i];
+        if (c == '"') {
+            std::size_t j = i + 1;
+            while (j < f.size() && !(f[j] == '"' && (j + 1 >= f.size() || f[j + 1] != '"')))
+                j += f[j] == '"' ? 2 : 1;
+            j = std::min(j + 1, f.size());
+            out.append(f.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (c != '[') {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        std::size_t nameStart = out.size();
+        while (nameStart > 0 && isNameChar(out[nameStart - 1]))
+            --nameStart;
+        const std::string_view before = std::string_view(out).substr(nameStart);
+        const std::size_t end = groupEnd(f, i);
+        const std::string_view group = f.substr(i, end - i);
+        const bool ours = before.empty() ? insideTable : equalsIgnoringCase(before, table);
+        if (ours && group.size() >= 2 && group.back() == ']')
+            out += renameInGroup(group, oldName, newName);
+        else
+            out += group;
+        i = end;
+    }
+    return out;
+}
+
+} // namespace phonalyx::spreadsheet::xlsx

@@ -1,0 +1,60 @@
+#pragma once
+// A table (list object) of a worksheet: its range, header row and column
+// names. A header cell that is written renames its column so that the table
+// stays valid: names equal the header texts, are unique (ignoring case) and
+// never empty, as the spreadsheet application makes them when a header is
+// typed over.
+
+#include "spreadsheet/core/CellRef.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phonalyx::spreadsheet::xlsx {
+
+class TablePart {
+public:
+    // Parses a table part; throws XmlError.
+    TablePart(std::string partName, std::string xml);
+
+    const std::string& partName() const noexcept { return m_partName; }
+    const std::string& name() const noexcept { return m_name; }
+    const CellRect& ref() const noexcept { return m_ref; }
+    bool changed() const noexcept { return m_changed; }
+
+    // True when `cell` is one of the header cells.
+    bool isHeader(CellRef cell) const noexcept;
+
+    // Renames the column of header cell `cell` after the text typed into it
+    // and returns the name the header cell must show; `renamed` gets the old
+    // name when the name changed.
+    std::string renameColumn(CellRef cell, std::string_view typed, std::string& oldName);
+
+    // The part with the new column names.
+    std::string rewritten() const;
+
+private:
+    bool nameTaken(std::string_view name, std::size_t except) const;
+
+    std::string m_partName;
+    std::string m_xml;
+    std::string m_name;
+    CellRect m_ref;
+    int m_headerRows = 1;
+    struct Column {
+        std::string name;
+        std::size_t valueBegin = 0; // span of the name attribute's value
+        std::size_t valueEnd = 0;
+    };
+    std::vector<Column> m_columns;
+    bool m_changed = false;
+};
+
+// `formula` with structured references to column `oldName` of table `table`
+// renamed to `newName`; `insideTable` lets the table-less form [@Column] count.
+std::string renameStructuredReferences(std::string_view formula, std::string_view table,
+                                       std::string_view oldName, std::string_view newName,
+                                       bool insideTable);
+
+} // namespace phonalyx::spreadsheet::xlsx

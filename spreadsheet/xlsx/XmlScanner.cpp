@@ -1,0 +1,241 @@
+#include "XmlScanner.h"
+
+#include <cstring>
+
+namespace phonalyx::spreadsheet::xlsx {
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void appendUtf8(std::string& out, unsigned long cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    } else {
+        out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    }
+}
+
+} // namespace
+
+std::string_view localPart(std::string_view name) noexcept
+{
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::string_view XmlScanner::localName() const noexcept
+{
+    return localPart(m_name);
+}
+
+std::string_view XmlScanner::prefix() const noexcept
+{
+    const auto colon = m_name.find(':');
+    return colon == std::string_view::npos ? std::string_view() : m_name.substr(0, colon);
+}
+
+void XmlScanner::fail(const char* what) const
+{
+    throw XmlError(std::string(what) + " at byte " + std::to_string(m_pos));
+}
+
+XmlScanner::Token XmlScanner::next()
+{
+    for (;;) {
+        m_begin = m_pos;
+        m_cdata = false;
+        if (m_pos >= m_xml.size())
+            return Token::End;
+        if (m_xml[m_pos] != '<') {
+            const void* lt = std::memchr(m_xml.data() + m_pos, '<', m_xml.size() - m_pos);
+            m_pos = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - m_xml.data())
+                       : m_xml.size();
+            m_text = m_xml.substr(m_begin, m_pos - m_begin);
+            return Token::Text;
+        }
+        const std::string_view rest = m_xml.substr(m_pos);
+        if (rest.starts_with("<!--")) {
+            const auto close = rest.find("-->");
+            if (close == std::string_view::npos)
+                fail("unterminated comment");
+            m_pos += close + 3;
+            continue;
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            const auto close = rest.find("]]>");
+            if (close == std::string_view::npos)
+                fail("unterminated CDATA section");
+            m_text = rest.substr(9, close - 9);
+            m_pos += close + 3;
+            m_cdata = true;
+            return Token::Text;
+        }
+        if (rest.starts_with("<!"))
+            fail("document type declarations are not allowed");
+        if (rest.starts_with("<?")) {
+            const auto close = rest.find("?>");
+            if (close == std::string_view::npos)
+                fail("unterminated processing instruction");
+            m_pos += close + 2;
+            continue;
+        }
+        // A tag: find its '>' outside attribute quotes.
+        std::size_t i = m_pos + 1;
+        const bool endTag = i < m_xml.size() && m_xml[i] == '/';
+        if (endTag)
+            ++i;
+        const std::size_t nameStart = i;
+        while (i < m_xml.size() && !isSpace(m_xml[i]) && m_xml[i] != '>' && m_xml[i] != '/')
+            ++i;
+        if (i == nameStart)
+            fail("a tag without a name");
+        m_name = m_xml.substr(nameStart, i - nameStart);
+        const std::size_t attrStart = i;
+        char quote = 0;
+        for (; i < m_xml.size(); ++i) {
+            const char c = m_xml[i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            } else if (c == '<') {
+                fail("'<' inside a tag");
+            }
+        }
+        if (i >= m_xml.size())
+            fail("unterminated tag");
+        m_selfClosing = !endTag && i > attrStart && m_xml[i - 1] == '/';
+        m_attributes = m_xml.substr(attrStart, i - attrStart - (m_selfClosing ? 1 : 0));
+        m_pos = i + 1;
+        return endTag ? Token::EndTag : Token::StartTag;
+    }
+}
+
+std::optional<std::string_view> XmlScanner::attribute(std::string_view wanted) const
+{
+    const std::string_view a = m_attributes;
+    std::size_t i = 0;
+    while (i < a.size()) {
+        while (i < a.size() && isSpace(a[i]))
+            ++i;
+        const std::size_t nameStart = i;
+        while (i < a.size() && a[i] != '=' && !isSpace(a[i]))
+            ++i;
+        const std::string_view name = a.substr(nameStart, i - nameStart);
+        while (i < a.size() && (isSpace(a[i]) || a[i] == '='))
+            ++i;
+        if (i >= a.size())
+            break;
+        const char quote = a[i];
+        if (quote != '"' && quote != '\'')
+            fail("an attribute value without quotes");
+        const auto close = a.find(quote, i + 1);
+        if (close == std::string_view::npos)
+            fail("an unterminated attribute value");
+        if (localPart(name) == wanted && name.substr(0, 6) != "xmlns:")
+            return a.substr(i + 1, close - i - 1);
+        i = close + 1;
+    }
+    return std::nullopt;
+}
+
+void XmlScanner::skipElement()
+{
+    if (m_selfClosing)
+        return;
+    int depth = 1;
+    while (depth > 0) {
+        switch (next()) {
+        case Token::StartTag:
+            if (!m_selfClosing)
+                ++depth;
+            break;
+        case Token::EndTag:
+            --depth;
+            break;
+        case Token::Text:
+            break;
+        case Token::End:
+            fail("unexpected end of the document");
+        }
+    }
+}
+
+void appendUnescaped(std::string& out, std::string_view raw)
+{
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const auto amp = raw.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(raw.substr(i));
+            return;
+        }
+        out.append(raw.substr(i, amp - i));
+        const auto semi = raw.find(';', amp);
+        if (semi == std::string_view::npos || semi - amp > 12)
+            throw XmlError("a malformed entity reference");
+        const std::string_view ref = raw.substr(amp + 1, semi - amp - 1);
+        if (ref == "amp")
+            out.push_back('&');
+        else if (ref == "lt")
+            out.push_back('<');
+        else if (ref == "gt")
+            out.push_back('>');
+        else if (ref == "quot")
+            out.push_back('"');
+        else if (ref == "apos")
+            out.push_back('\'');
+        else if (ref.size() > 1 && ref[0] == '#') {
+            const bool hex = ref[1] == 'x';
+            unsigned long cp = 0;
+            const std::string_view digits = ref.substr(hex ? 2 : 1);
+            if (digits.empty())
+                throw XmlError("a malformed character reference");
+            for (const char c : digits) {
+                int v;
+                if (c >= '0' && c <= '9')
+                    v = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    v = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    v = c - 'A' + 10;
+                else
+                    throw XmlError("a malformed character reference");
+                cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+                if (cp > 0x10ffff)
+                    throw XmlError("a character reference out of range");
+            }
+            appendUtf8(out, cp);
+        } else {
+            throw XmlError("an unknown entity &" + std::string(ref) + ";");
+        }
+        i = semi + 1;
+    }
+}
+
+std::string unescaped(std::string_view raw)
+{
+    std::string out;
+    appendUnescaped(out, raw);
+    return out;
+}
+
+} // namespace phonalyx::spreadsheet::xlsx

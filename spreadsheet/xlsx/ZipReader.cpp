@@ -1,0 +1,239 @@
+#include "ZipReader.h"
+
+#include "spreadsheet/core/SpreadsheetError.h"
+
+#include <algorithm>
+#include <cstring>
+#include <zlib.h>
+
+namespace phonalyx::spreadsheet::xlsx {
+
+namespace {
+
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
+
+std::uint16_t get16(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+std::uint32_t get32(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(get16(b, at)) | static_cast<std::uint32_t>(get16(b, at + 2))
+                                                          << 16;
+}
+
+std::uint64_t get64(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint64_t>(get32(b, at)) | static_cast<std::uint64_t>(get32(b, at + 4))
+                                                          << 32;
+}
+
+} // namespace
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+ZipReader::ZipReader(std::filesystem::path path, std::string bytes)
+    : m_path(std::move(path))
+    , m_bytes(std::move(bytes))
+{
+    readCentralDirectory();
+}
+
+void ZipReader::fail(const std::string& what) const
+{
+    throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, m_path.string(),
+                           "The file is damaged: " + what + ".");
+}
+
+void ZipReader::readCentralDirectory()
+{
+    const std::string_view b = m_bytes;
+    if (b.size() < 22)
+        fail("it is too short to be a zip package");
+    // The end record sits in the last 64 KiB + 22 bytes (its comment may be long).
+    std::size_t end = std::string_view::npos;
+    const std::size_t lowest = b.size() > 65557 ? b.size() - 65557 : 0;
+    for (std::size_t at = b.size() - 22 + 1; at-- > lowest;) {
+        if (get32(b, at) == kEndSignature) {
+            end = at;
+            break;
+        }
+    }
+    if (end == std::string_view::npos)
+        fail("the zip directory is missing (the file may be truncated)");
+
+    std::uint64_t count = get16(b, end + 10);
+    std::uint64_t dirSize = get32(b, end + 12);
+    std::uint64_t dirOffset = get32(b, end + 16);
+    if (count == 0xffff || dirSize == 0xffffffff || dirOffset == 0xffffffff) {
+        if (end < 20 || get32(b, end - 20) != kZip64LocatorSignature)
+            fail("the zip directory is incomplete");
+        const std::uint64_t at64 = get64(b, end - 20 + 8);
+        if (at64 > b.size() - 56 || get32(b, at64) != kZip64EndSignature)
+            fail("the zip64 directory record is invalid");
+        count = get64(b, at64 + 32);
+        dirSize = get64(b, at64 + 40);
+        dirOffset = get64(b, at64 + 48);
+    }
+    if (dirOffset > b.size() || dirSize > b.size() - dirOffset || count > dirSize / 46)
+        fail("the zip directory points outside the file");
+
+    std::size_t at = dirOffset;
+    const std::size_t dirEnd = dirOffset + dirSize;
+    m_entries.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (at + 46 > dirEnd || get32(b, at) != kCentralSignature)
+            fail("the zip directory is corrupt");
+        ZipEntry e;
+        e.flags = get16(b, at + 8);
+        e.method = get16(b, at + 10);
+        e.crc = get32(b, at + 16);
+        e.compressedSize = get32(b, at + 20);
+        e.size = get32(b, at + 24);
+        const std::size_t nameLen = get16(b, at + 28);
+        const std::size_t extraLen = get16(b, at + 30);
+        const std::size_t commentLen = get16(b, at + 32);
+        e.localOffset = get32(b, at + 42);
+        const std::size_t recordLen = 46 + nameLen + extraLen + commentLen;
+        if (at + recordLen > dirEnd)
+            fail("the zip directory is corrupt");
+        e.name.assign(b.substr(at + 46, nameLen));
+        // Sizes and offset that do not fit 32 bits live in the zip64 extra field.
+        std::size_t x = at + 46 + nameLen;
+        const std::size_t xEnd = x + extraLen;
+        while (x + 4 <= xEnd) {
+            const std::uint16_t id = get16(b, x);
+            const std::uint16_t len = get16(b, x + 2);
+            if (x + 4 + len > xEnd)
+                break;
+            if (id == 1) {
+                std::size_t v = x + 4;
+                auto take = [&](std::uint64_t& field) {
+                    if (field == 0xffffffff && v + 8 <= x + 4 + len) {
+                        field = get64(b, v);
+                        v += 8;
+                    }
+                };
+                take(e.size);
+                take(e.compressedSize);
+                take(e.localOffset);
+            }
+            x += 4 + len;
+        }
+        e.centralRecord.assign(b.substr(at, recordLen));
+        at += recordLen;
+
+        if (e.name.empty() || e.name.find('\\') != std::string::npos || e.name.front() == '/')
+            fail("the zip entry \"" + e.name + "\" has an invalid name");
+        if (e.flags & 1)
+            fail("the zip entry \"" + e.name + "\" is encrypted");
+        if (e.method != 0 && e.method != 8)
+            fail("the zip entry \"" + e.name + "\" uses an unsupported compression method");
+        locateData(e);
+        if (!m_byName.emplace(lowerAscii(e.name), m_entries.size()).second)
+            fail("the zip entry \"" + e.name + "\" appears twice");
+        m_entries.push_back(std::move(e));
+    }
+}
+
+void ZipReader::locateData(ZipEntry& e) const
+{
+    const std::string_view b = m_bytes;
+    if (e.localOffset > b.size() || b.size() - e.localOffset < 30 ||
+        get32(b, e.localOffset) != kLocalSignature)
+        fail("the zip entry \"" + e.name + "\" has no valid local header");
+    const std::uint64_t data =
+        e.localOffset + 30 + get16(b, e.localOffset + 26) + get16(b, e.localOffset + 28);
+    if (data > b.size() || e.compressedSize > b.size() - data)
+        fail("the zip entry \"" + e.name + "\" is truncated");
+    e.dataOffset = data;
+    std::uint64_t end = data + e.compressedSize;
+    if (e.flags & 8) {
+        // Data descriptor: optional signature, CRC and the two sizes (4 or 8 bytes each).
+        std::uint64_t len = 12;
+        if (b.size() - end >= 4 && get32(b, end) == kDescriptorSignature)
+            len += 4;
+        const bool zip64 = e.compressedSize >= 0xffffffff || e.size >= 0xffffffff;
+        if (zip64)
+            len += 8;
+        end = std::min<std::uint64_t>(end + len, b.size());
+    }
+    e.recordEnd = end;
+}
+
+const ZipEntry* ZipReader::find(std::string_view name) const
+{
+    const auto it = m_byName.find(lowerAscii(name));
+    return it == m_byName.end() ? nullptr : &m_entries[it->second];
+}
+
+std::string_view ZipReader::rawRecord(const ZipEntry& entry) const
+{
+    return std::string_view(m_bytes).substr(entry.localOffset, entry.recordEnd - entry.localOffset);
+}
+
+std::string ZipReader::read(const ZipEntry& e) const
+{
+    if (e.size > kMaxPartSize)
+        fail("the part \"" + e.name + "\" would inflate to more than 1 GiB");
+    const std::string_view data = std::string_view(m_bytes).substr(e.dataOffset, e.compressedSize);
+    std::string out;
+    if (e.method == 0) {
+        if (e.compressedSize != e.size)
+            fail("the stored part \"" + e.name + "\" has inconsistent sizes");
+        out.assign(data);
+    } else {
+        out.resize(e.size);
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            fail("the part \"" + e.name + "\" cannot be inflated");
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        std::size_t produced = 0;
+        std::size_t consumed = 0;
+        int rc = Z_OK;
+        // zlib counts in 32 bits; feed it in slices.
+        while (rc == Z_OK) {
+            const std::size_t inSlice = std::min<std::size_t>(data.size() - consumed, 1u << 30);
+            const std::size_t outRoom = out.size() - produced;
+            char spare = 0;
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + consumed));
+            z.avail_in = static_cast<uInt>(inSlice);
+            // One spare byte detects data that inflates past the declared size.
+            z.next_out = outRoom ? reinterpret_cast<Bytef*>(out.data() + produced)
+                                 : reinterpret_cast<Bytef*>(&spare);
+            z.avail_out = static_cast<uInt>(outRoom ? std::min<std::size_t>(outRoom, 1u << 30) : 1);
+            rc = inflate(&z, Z_NO_FLUSH);
+            consumed += inSlice - z.avail_in;
+            if (outRoom)
+                produced += std::min<std::size_t>(outRoom, 1u << 30) - z.avail_out;
+            else if (z.avail_out == 0)
+                rc = Z_DATA_ERROR;
+            if (rc == Z_BUF_ERROR && consumed < data.size())
+                rc = Z_OK;
+        }
+        inflateEnd(&z);
+        if (rc != Z_STREAM_END || produced != e.size)
+            fail("the part \"" + e.name +
+                 "\" is corrupt (its compressed data does not inflate to its size)");
+    }
+    const uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(out.data()), out.size());
+    if (crc != e.crc)
+        fail("the part \"" + e.name + "\" fails its checksum");
+    return out;
+}
+
+} // namespace phonalyx::spreadsheet::xlsx

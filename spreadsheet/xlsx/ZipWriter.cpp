@@ -1,0 +1,194 @@
+#include "ZipWriter.h"
+
+#include "ZipReader.h"
+#include "spreadsheet/core/AtomicFile.h"
+#include "spreadsheet/core/SpreadsheetError.h"
+
+#include <stdexcept>
+
+namespace phonalyx::spreadsheet::xlsx {
+
+namespace {
+
+void put16(std::string& out, std::uint32_t v)
+{
+    out.push_back(static_cast<char>(v & 0xff));
+    out.push_back(static_cast<char>((v >> 8) & 0xff));
+}
+
+void put32(std::string& out, std::uint32_t v)
+{
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+void set32(std::string& out, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+bool isAscii(std::string_view name)
+{
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// 1980-01-01 00:00 in DOS form: the writer stamps no clock time, so the same
+// edit gives the same bytes.
+constexpr std::uint16_t kDosTime = 0;
+constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
+
+} // namespace
+
+ZipWriter::ZipWriter(AtomicFile& out)
+    : m_out(out)
+    , m_chunk(1 << 16)
+{}
+
+ZipWriter::~ZipWriter()
+{
+    if (m_open)
+        deflateEnd(&m_z);
+}
+
+void ZipWriter::checkOffset(std::uint64_t offset) const
+{
+    if (offset >= 0xffffffffu)
+        throw SpreadsheetError(SpreadsheetError::Kind::Unwritable, m_out.target().string(),
+                               "The workbook would exceed 4 GiB, more than a package may hold.");
+}
+
+void ZipWriter::copyEntry(const ZipReader& source, const ZipEntry& entry)
+{
+    const std::uint64_t offset = m_out.size();
+    checkOffset(offset);
+    m_out.write(source.rawRecord(entry));
+    std::string record = entry.centralRecord;
+    if (entry.localOffset >= 0xffffffffu)
+        throw SpreadsheetError(SpreadsheetError::Kind::Unwritable, m_out.target().string(),
+                               "The zip entry \"" + entry.name + "\" uses zip64 offsets.");
+    set32(record, 42, static_cast<std::uint32_t>(offset));
+    m_directory += record;
+    ++m_count;
+}
+
+void ZipWriter::beginEntry(std::string_view name)
+{
+    if (m_open)
+        throw std::logic_error("ZipWriter: entry already open");
+    m_headerOffset = m_out.size();
+    checkOffset(m_headerOffset);
+    m_name.assign(name);
+    m_size = m_compressed = 0;
+    m_crc = 0;
+    m_z = z_stream{};
+    if (deflateInit2(&m_z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    m_open = true;
+    // Sizes and CRC are filled in by endEntry.
+    std::string header;
+    put32(header, 0x04034b50);
+    put16(header, 20);
+    put16(header, isAscii(name) ? 0 : 0x800);
+    put16(header, 8);
+    put16(header, kDosTime);
+    put16(header, kDosDate);
+    put32(header, 0);
+    put32(header, 0);
+    put32(header, 0);
+    put16(header, static_cast<std::uint32_t>(name.size()));
+    put16(header, 0);
+    header += name;
+    m_out.write(header);
+}
+
+void ZipWriter::deflateChunk(std::string_view bytes, int flush)
+{
+    m_z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    m_z.avail_in = static_cast<uInt>(bytes.size());
+    do {
+        m_z.next_out = m_chunk.data();
+        m_z.avail_out = static_cast<uInt>(m_chunk.size());
+        deflate(&m_z, flush);
+        const std::size_t produced = m_chunk.size() - m_z.avail_out;
+        m_out.write(m_chunk.data(), produced);
+        m_compressed += produced;
+    } while (m_z.avail_out == 0 || m_z.avail_in > 0);
+}
+
+void ZipWriter::append(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const std::string_view slice = bytes.substr(0, 1u << 30);
+        m_crc = static_cast<std::uint32_t>(
+            crc32_z(m_crc, reinterpret_cast<const Bytef*>(slice.data()), slice.size()));
+        m_size += slice.size();
+        deflateChunk(slice, Z_NO_FLUSH);
+        bytes.remove_prefix(slice.size());
+    }
+}
+
+void ZipWriter::endEntry()
+{
+    deflateChunk({}, Z_FINISH);
+    deflateEnd(&m_z);
+    m_open = false;
+    checkOffset(m_size);
+    checkOffset(m_out.size());
+    std::string sizes;
+    put32(sizes, m_crc);
+    put32(sizes, static_cast<std::uint32_t>(m_compressed));
+    put32(sizes, static_cast<std::uint32_t>(m_size));
+    m_out.writeAt(m_headerOffset + 14, sizes.data(), sizes.size());
+
+    std::string& d = m_directory;
+    put32(d, 0x02014b50);
+    put16(d, 20);
+    put16(d, 20);
+    put16(d, isAscii(m_name) ? 0 : 0x800);
+    put16(d, 8);
+    put16(d, kDosTime);
+    put16(d, kDosDate);
+    d += sizes;
+    put16(d, static_cast<std::uint32_t>(m_name.size()));
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 0);
+    put32(d, 0);
+    put32(d, static_cast<std::uint32_t>(m_headerOffset));
+    d += m_name;
+    ++m_count;
+}
+
+void ZipWriter::addEntry(std::string_view name, std::string_view bytes)
+{
+    beginEntry(name);
+    append(bytes);
+    endEntry();
+}
+
+void ZipWriter::finish()
+{
+    const std::uint64_t offset = m_out.size();
+    checkOffset(offset + m_directory.size());
+    if (m_count >= 0xffff)
+        throw SpreadsheetError(SpreadsheetError::Kind::Unwritable, m_out.target().string(),
+                               "The workbook has more parts than a package may hold.");
+    m_out.write(m_directory);
+    std::string end;
+    put32(end, 0x06054b50);
+    put16(end, 0);
+    put16(end, 0);
+    put16(end, static_cast<std::uint32_t>(m_count));
+    put16(end, static_cast<std::uint32_t>(m_count));
+    put32(end, static_cast<std::uint32_t>(m_directory.size()));
+    put32(end, static_cast<std::uint32_t>(offset));
+    put16(end, 0);
+    m_out.write(end);
+}
+
+} // namespace phonalyx::spreadsheet::xlsx
