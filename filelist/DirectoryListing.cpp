@@ -19,7 +19,8 @@ namespace {
 // list for any reason other than a missing path or a refused access.
 constexpr long kPathFileAccessError = 75;
 
-[[noreturn]] void failListing(const QString& folder, int error) {
+[[noreturn]] void failListing(const QString& folder, int error)
+{
     long number = kPathFileAccessError;
     if (error == EACCES || error == EPERM)
         number = FailureNumber::PermissionDenied;
@@ -29,7 +30,8 @@ constexpr long kPathFileAccessError = 75;
                               .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
 }
 
-bool matchFrom(QStringView name, QStringView pattern) {
+bool matchFrom(QStringView name, QStringView pattern)
+{
     // Iterative wildcard match with one backtracking point for the last "*".
     qsizetype n = 0, p = 0, starP = -1, starN = 0;
     while (n < name.size()) {
@@ -58,21 +60,24 @@ struct DirCloser {
 
 } // namespace
 
-bool windowsNameLess(const QString& a, const QString& b) {
+bool windowsNameLess(const QString& a, const QString& b)
+{
     const int upper = QString::compare(a.toUpper(), b.toUpper(), Qt::CaseSensitive);
     if (upper != 0)
         return upper < 0;
     return QString::compare(a, b, Qt::CaseSensitive) < 0;
 }
 
-bool matchesPattern(const QString& name, const QString& pattern) {
+bool matchesPattern(const QString& name, const QString& pattern)
+{
     if (matchFrom(name, pattern))
         return true;
     return pattern.endsWith(QStringLiteral(".*")) && !name.contains(QLatin1Char('.')) &&
            matchFrom(name, QStringView(pattern).chopped(2));
 }
 
-QStringList listFolder(const QString& folder, EntryKind kind) {
+QStringList listFolder(const QString& folder, EntryKind kind)
+{
     const QByteArray native = QFile::encodeName(folder);
     std::unique_ptr<DIR, DirCloser> dir(::opendir(native.constData()));
     if (!dir)

@@ -12,7 +12,8 @@ namespace phonalyx {
 
 namespace {
 
-[[noreturn]] void failFor(const QString& path, int error) {
+[[noreturn]] void failFor(const QString& path, int error)
+{
     const long number = error == EACCES || error == EPERM ? FailureNumber::PermissionDenied
                                                           : FailureNumber::PathNotFound;
     throw Failure(number,
@@ -21,7 +22,8 @@ namespace {
 
 } // namespace
 
-int FileAttributesOf(const QString& path) {
+int FileAttributesOf(const QString& path)
+{
     // Without its trailing separators, so that a link to a folder is seen as
     // the link it is.
     QString name = path;
@@ -49,7 +51,8 @@ int FileAttributesOf(const QString& path) {
     return value;
 }
 
-bool IsRootFolder(const QString& path) {
+bool IsRootFolder(const QString& path)
+{
     for (const QChar c : path) {
         if (c != QLatin1Char('/'))
             return false;

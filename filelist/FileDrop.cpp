@@ -12,11 +12,13 @@
 
 namespace phonalyx {
 
-bool carriesLocalFiles(const QMimeData* data) {
+bool carriesLocalFiles(const QMimeData* data)
+{
     return !droppedLocalPaths(data).isEmpty();
 }
 
-QStringList droppedLocalPaths(const QMimeData* data) {
+QStringList droppedLocalPaths(const QMimeData* data)
+{
     QStringList paths;
     if (!data || !data->hasUrls())
         return paths;
@@ -27,10 +29,28 @@ QStringList droppedLocalPaths(const QMimeData* data) {
     return paths;
 }
 
-void addDroppedPaths(FileListModel& list, const QStringList& paths, Prompts& prompts) {
-    (void)prompts; // folders are expanded once the folder walk is in place
-    for (const QString& path : paths)
-        list.AddEntry(path);
+bool isDroppedFolder(const QString& path)
+{
+    try {
+        return PathExists(path) && (FileAttributesOf(path) & FileAttribute::Directory) != 0;
+    } catch (const Failure&) {
+        return false; // gone since the drop began: added as dropped, like a file
+    }
+}
+
+void addDroppedPaths(FileListModel& list, const QStringList& paths, Prompts& prompts)
+{
+    for (const QString& path : paths) {
+        if (!isDroppedFolder(path)) {
+            list.AddEntry(path);
+            continue;
+        }
+        // Each folder walks with a folder list of its own.
+        const FolderWalk walk{
+            prompts, {}, [&list](const QString& file) { list.AddEntry(file); }, {}, {}};
+        GuardedHandler guard(prompts, kListDropLocation);
+        AddFolderTreeFiles(guard, path, QStringLiteral("*.*"), walk);
+    }
 }
 
 } // namespace phonalyx

@@ -6,7 +6,8 @@ namespace phonalyx {
 
 namespace {
 
-void requirePosition(int position, int count) {
+void requirePosition(int position, int count)
+{
     if (position < 1 || position > count)
         throw std::out_of_range("file list position " + std::to_string(position) +
                                 " is outside 1 to " + std::to_string(count));
@@ -15,32 +16,38 @@ void requirePosition(int position, int count) {
 } // namespace
 
 FileListModel::FileListModel(QObject* parent)
-    : QAbstractItemModel(parent) {}
+    : QAbstractItemModel(parent)
+{}
 
-void FileListModel::AddEntry(const QString& text) {
+void FileListModel::AddEntry(const QString& text)
+{
     const int row = EntryCount();
     beginInsertRows({}, row, row);
     m_entries.append(text);
     endInsertRows();
 }
 
-QString FileListModel::EntryText(int position) const {
+QString FileListModel::EntryText(int position) const
+{
     requirePosition(position, EntryCount());
     return m_entries.at(position - 1);
 }
 
-bool FileListModel::ContainsEntry(const QString& text) const {
+bool FileListModel::ContainsEntry(const QString& text) const
+{
     return m_entries.contains(text, Qt::CaseSensitive);
 }
 
-void FileListModel::RemoveEntry(int position) {
+void FileListModel::RemoveEntry(int position)
+{
     requirePosition(position, EntryCount());
     beginRemoveRows({}, position - 1, position - 1);
     m_entries.removeAt(position - 1);
     endRemoveRows();
 }
 
-void FileListModel::ClearEntries() {
+void FileListModel::ClearEntries()
+{
     if (m_entries.isEmpty())
         return;
     beginResetModel();
@@ -48,39 +55,46 @@ void FileListModel::ClearEntries() {
     endResetModel();
 }
 
-void FileListModel::SetEntryText(int position, const QString& text) {
+void FileListModel::SetEntryText(int position, const QString& text)
+{
     requirePosition(position, EntryCount());
     m_entries[position - 1] = text;
     const QModelIndex changed = index(position - 1, 0);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
-void FileListModel::addColumn(const QString& header) {
+void FileListModel::addColumn(const QString& header)
+{
     const int column = static_cast<int>(m_headers.size());
     beginInsertColumns({}, column, column);
     m_headers.append(header);
     endInsertColumns();
 }
 
-QModelIndex FileListModel::index(int row, int column, const QModelIndex& parent) const {
+QModelIndex FileListModel::index(int row, int column, const QModelIndex& parent) const
+{
     if (parent.isValid() || row < 0 || row >= EntryCount() || column < 0 || column >= columnCount())
         return {};
     return createIndex(row, column);
 }
 
-QModelIndex FileListModel::parent(const QModelIndex&) const {
+QModelIndex FileListModel::parent(const QModelIndex&) const
+{
     return {};
 }
 
-int FileListModel::rowCount(const QModelIndex& parent) const {
+int FileListModel::rowCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : EntryCount();
 }
 
-int FileListModel::columnCount(const QModelIndex& parent) const {
+int FileListModel::columnCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : static_cast<int>(m_headers.size());
 }
 
-QVariant FileListModel::data(const QModelIndex& index, int role) const {
+QVariant FileListModel::data(const QModelIndex& index, int role) const
+{
     if (!index.isValid() || index.column() != 0)
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
@@ -88,14 +102,16 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < m_headers.size())
         return m_headers.at(section);
     return {};
 }
 
-Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const
+{
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;

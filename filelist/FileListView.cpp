@@ -18,7 +18,8 @@ namespace phonalyx {
 FileListView::FileListView(WindowPointer& windowPointer, Prompts& prompts, QWidget* parent)
     : QTreeView(parent)
     , m_windowPointer(windowPointer)
-    , m_prompts(prompts) {
+    , m_prompts(prompts)
+{
     setModel(&m_model);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -48,26 +49,31 @@ FileListView::FileListView(WindowPointer& windowPointer, Prompts& prompts, QWidg
             [this] { m_dragged = QPersistentModelIndex(); });
 }
 
-void FileListView::setColumnWidthTwips(int column, int twips) {
+void FileListView::setColumnWidthTwips(int column, int twips)
+{
     header()->resizeSection(column - 1, twipsToPixels(twips, this));
 }
 
-int FileListView::selectedPosition() const {
+int FileListView::selectedPosition() const
+{
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? 0 : rows.first().row() + 1;
 }
 
-void FileListView::selectPosition(int position) {
+void FileListView::selectPosition(int position)
+{
     const QModelIndex target = m_model.index(position - 1, 0);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
                                                   QItemSelectionModel::Rows);
 }
 
-int FileListView::draggedPosition() const {
+int FileListView::draggedPosition() const
+{
     return m_dragged.isValid() ? m_dragged.row() + 1 : 0;
 }
 
-void FileListView::RemoveSelectedEntry() {
+void FileListView::RemoveSelectedEntry()
+{
     if (EntryCount() == 0)
         return;
     int position = selectedPosition();
@@ -81,13 +87,15 @@ void FileListView::RemoveSelectedEntry() {
         selectPosition(std::min(position, EntryCount()));
 }
 
-void FileListView::removeSelectedUnlessBusy() {
+void FileListView::removeSelectedUnlessBusy()
+{
     if (m_windowPointer.isBusy())
         return;
     RemoveSelectedEntry();
 }
 
-void FileListView::keyPressEvent(QKeyEvent* event) {
+void FileListView::keyPressEvent(QKeyEvent* event)
+{
     if (event->key() == Qt::Key_Delete) {
         removeSelectedUnlessBusy();
         event->accept();
@@ -96,27 +104,31 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
-void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
+void FileListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
     // Anywhere on the list, also below the last entry.
     removeSelectedUnlessBusy();
     event->accept();
 }
 
-void FileListView::mousePressEvent(QMouseEvent* event) {
+void FileListView::mousePressEvent(QMouseEvent* event)
+{
     m_dragging = true;
     QTreeView::mousePressEvent(event);
     if (indexAt(event->position().toPoint()).isValid())
         startEntryDrag();
 }
 
-void FileListView::startEntryDrag() {
+void FileListView::startEntryDrag()
+{
     setListPointer(PointerKind::Custom);
     const int selected = selectedPosition();
     m_dragged = selected > 0 ? QPersistentModelIndex(m_model.index(selected - 1, 0))
                              : QPersistentModelIndex();
 }
 
-void FileListView::mouseMoveEvent(QMouseEvent* event) {
+void FileListView::mouseMoveEvent(QMouseEvent* event)
+{
     // Leaving a push button for the list takes the hand pointer away.
     m_windowPointer.setUnlessBusy(PointerKind::Default);
     if (!m_dragging) {
@@ -127,7 +139,8 @@ void FileListView::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void FileListView::dragStep(const QPoint& position) {
+void FileListView::dragStep(const QPoint& position)
+{
     const QModelIndex target = indexAt(position);
     if (!target.isValid() || !m_dragged.isValid())
         return;
@@ -146,7 +159,8 @@ void FileListView::dragStep(const QPoint& position) {
 
 // Near the list's top or bottom edge, within one row, the neighbour beyond the
 // moved entry is brought into view so the drag can go on past the visible part.
-void FileListView::scrollAfterSwap(int targetRow, int pointerY) {
+void FileListView::scrollAfterSwap(int targetRow, int pointerY)
+{
     const int rowHeight = std::max(1, visualRect(m_model.index(targetRow, 0)).height());
     if (pointerY < rowHeight) {
         if (targetRow - 1 >= 0)
@@ -157,18 +171,21 @@ void FileListView::scrollAfterSwap(int targetRow, int pointerY) {
     }
 }
 
-void FileListView::mouseReleaseEvent(QMouseEvent* event) {
+void FileListView::mouseReleaseEvent(QMouseEvent* event)
+{
     m_dragging = false;
     setListPointer(PointerKind::Arrow);
     QTreeView::mouseReleaseEvent(event);
 }
 
-void FileListView::setListPointer(int value) {
+void FileListView::setListPointer(int value)
+{
     m_listPointer = value;
     applyCursor();
 }
 
-void FileListView::applyCursor() {
+void FileListView::applyCursor()
+{
     // A window pointer other than the default shows over every control.
     if (m_windowPointer.value() != PointerKind::Default) {
         viewport()->setCursor(m_windowPointer.cursor());
@@ -182,7 +199,8 @@ void FileListView::applyCursor() {
     }
 }
 
-void FileListView::dragEnterEvent(QDragEnterEvent* event) {
+void FileListView::dragEnterEvent(QDragEnterEvent* event)
+{
     if (carriesLocalFiles(event->mimeData())) {
         event->acceptProposedAction();
         return;
@@ -191,7 +209,8 @@ void FileListView::dragEnterEvent(QDragEnterEvent* event) {
     event->ignore();
 }
 
-void FileListView::dragMoveEvent(QDragMoveEvent* event) {
+void FileListView::dragMoveEvent(QDragMoveEvent* event)
+{
     if (carriesLocalFiles(event->mimeData())) {
         event->acceptProposedAction();
         return;
@@ -200,7 +219,8 @@ void FileListView::dragMoveEvent(QDragMoveEvent* event) {
     event->ignore();
 }
 
-void FileListView::dropEvent(QDropEvent* event) {
+void FileListView::dropEvent(QDropEvent* event)
+{
     const QStringList paths = droppedLocalPaths(event->mimeData());
     if (paths.isEmpty()) {
         event->ignore();

@@ -7,7 +7,8 @@
 
 namespace phonalyx {
 
-bool IsExistingFile(const QString& path) noexcept {
+bool IsExistingFile(const QString& path) noexcept
+{
     if (path.isEmpty() || path.contains(QChar(0)))
         return false;
     const QByteArray native = QFile::encodeName(path);
@@ -22,7 +23,8 @@ bool IsExistingFile(const QString& path) noexcept {
     return isFile;
 }
 
-bool HasUnsafeNameChars(const QString& name) noexcept {
+bool HasUnsafeNameChars(const QString& name) noexcept
+{
     for (const char32_t code : name.toUcs4()) {
         if (code < 32 || (code >= 127 && code <= 159) || code == U'?' || code == 0xFFFD)
             return true;

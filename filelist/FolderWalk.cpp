@@ -17,13 +17,15 @@ namespace {
 
 const QString kSlash = QStringLiteral("/");
 
-bool fitsPathLimit(const QString& text) {
+bool fitsPathLimit(const QString& text)
+{
     return text.toUtf8().size() < kPathLimitBytes;
 }
 
 // Line 158: drive roots are always entered; otherwise hidden system folders,
 // links or not, are skipped.
-bool entersFolder(const QString& folder) {
+bool entersFolder(const QString& folder)
+{
     if (IsRootFolder(folder))
         return true;
     const int value = FileAttributesOf(folder);
@@ -31,19 +33,22 @@ bool entersFolder(const QString& folder) {
            value != FileAttribute::HiddenSystemReparseFolder;
 }
 
-bool isMissingOrRefused(const Failure& failure) {
+bool isMissingOrRefused(const Failure& failure)
+{
     return failure.number() == FailureNumber::PermissionDenied ||
            failure.number() == FailureNumber::PathNotFound;
 }
 
-bool acceptsSubfolderName(const QString& name) {
+bool acceptsSubfolderName(const QString& name)
+{
     return fitsPathLimit(name) && !HasUnsafeNameChars(name) && !name.contains(QLatin1Char('?')) &&
            name != QStringLiteral(".") && name != QStringLiteral("..");
 }
 
 // A link back up the tree would be followed round and round up to the path
 // limit: each real folder is entered once per walk.
-bool firstVisit(const QString& folder, const FolderWalk& walk) {
+bool firstVisit(const QString& folder, const FolderWalk& walk)
+{
     const QByteArray native = QFile::encodeName(folder);
     char resolved[PATH_MAX];
     if (!::realpath(native.constData(), resolved))
@@ -55,7 +60,8 @@ bool firstVisit(const QString& folder, const FolderWalk& walk) {
 // appended to `level`. Returns false when F is missing or refused and is to be
 // dropped from the folder list.
 bool collectSubfolders(GuardedHandler& guard, const QString& folder, QStringList& level,
-                       const FolderWalk& walk) {
+                       const FolderWalk& walk)
+{
     if (!guard.test(108, [&] { return FolderExists(folder); }))
         return true;
     if (!guard.test(110, [&] { return fitsPathLimit(folder); }))
@@ -106,18 +112,21 @@ bool collectSubfolders(GuardedHandler& guard, const QString& folder, QStringList
 
 } // namespace
 
-void FolderWalk::yieldToEvents() const {
+void FolderWalk::yieldToEvents() const
+{
     if (letEventsRun)
         letEventsRun();
     else
         QCoreApplication::processEvents();
 }
 
-QStringList FolderWalk::subfoldersOf(const QString& folder) const {
+QStringList FolderWalk::subfoldersOf(const QString& folder) const
+{
     return listSubfolders ? listSubfolders(folder) : listFolder(folder, EntryKind::Folders);
 }
 
-QStringList ListFilesInFolder(const QString& folder, const QString& pattern) {
+QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
+{
     const QString path = folder.endsWith(kSlash) ? folder : folder + kSlash;
     QStringList kept;
     try {
@@ -131,7 +140,8 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern) {
     return kept;
 }
 
-void GetSubDirectories2016(QStringList& folders, bool recurse, const FolderWalk& walk) {
+void GetSubDirectories2016(QStringList& folders, bool recurse, const FolderWalk& walk)
+{
     GuardedHandler guard(walk.prompts, kGetSubDirectoriesLocation);
     QStringList level;
     const QStringList current = folders; // entries may be dropped from `folders` on the way
@@ -152,7 +162,8 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, const FolderWalk&
 }
 
 void AddFolderTreeFiles(GuardedHandler& guard, const QString& folder, const QString& pattern,
-                        const FolderWalk& walk) {
+                        const FolderWalk& walk)
+{
     QStringList folders;
     guard.step(112, [&] { folders = QStringList{folder + kSlash}; });
     guard.step(114, [&] {
@@ -180,7 +191,8 @@ void AddFolderTreeFiles(GuardedHandler& guard, const QString& folder, const QStr
 }
 
 QStringList folderTreeFiles(const QString& folder, const QString& pattern, Prompts& prompts,
-                            const QString& location, std::function<void()> letEventsRun) {
+                            const QString& location, std::function<void()> letEventsRun)
+{
     QStringList files;
     const FolderWalk walk{prompts,
                           std::move(letEventsRun),

@@ -10,7 +10,8 @@ namespace {
 // "Excel Files (*.xl*)|*.xl*|" becomes Qt's "Excel Files (*.xl*)": the
 // description of each pair, which already names its pattern, or the pattern
 // in brackets when the description does not.
-QString qtFilter(const QString& filter) {
+QString qtFilter(const QString& filter)
+{
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList qtParts;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -27,9 +28,11 @@ QString qtFilter(const QString& filter) {
 } // namespace
 
 QtFileDialogs::QtFileDialogs(QWidget* parent)
-    : m_parent(parent) {}
+    : m_parent(parent)
+{}
 
-QString QtFileDialogs::openFiles(const OpenFilesRequest& request) {
+QString QtFileDialogs::openFiles(const OpenFilesRequest& request)
+{
     if (request.multiple)
         return joinSelection(QFileDialog::getOpenFileNames(m_parent, request.title, QString(),
                                                            qtFilter(request.filter)));
@@ -37,11 +40,13 @@ QString QtFileDialogs::openFiles(const OpenFilesRequest& request) {
                                         qtFilter(request.filter));
 }
 
-QString QtFileDialogs::chooseFolder(const QString& title, const QString& startFolder) {
+QString QtFileDialogs::chooseFolder(const QString& title, const QString& startFolder)
+{
     return QFileDialog::getExistingDirectory(m_parent, title, startFolder);
 }
 
-QString QtFileDialogs::joinSelection(const QStringList& paths) {
+QString QtFileDialogs::joinSelection(const QStringList& paths)
+{
     if (paths.size() <= 1)
         return paths.value(0);
     QStringList pieces{QFileInfo(paths.first()).absolutePath()};

@@ -7,7 +7,8 @@
 
 namespace phonalyx {
 
-int twipsToPixels(int twips, const QWidget* widget) {
+int twipsToPixels(int twips, const QWidget* widget)
+{
     const QScreen* screen = widget ? widget->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();

@@ -22,33 +22,39 @@ protected:
     QString root() const { return temp.path() + QStringLiteral("/R"); }
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(root())); }
 
-    void makeFolder(const QString& relative) const {
+    void makeFolder(const QString& relative) const
+    {
         ASSERT_TRUE(QDir().mkpath(root() + QLatin1Char('/') + relative));
     }
-    void makeFile(const QString& relative) const {
+    void makeFile(const QString& relative) const
+    {
         QFile file(root() + QLatin1Char('/') + relative);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << relative.toStdString();
     }
     // Paths under R written relative to it, for readable expectations.
-    QStringList relative(const QStringList& paths) const {
+    QStringList relative(const QStringList& paths) const
+    {
         QStringList result;
         for (const QString& path : paths)
             result.append(path.startsWith(root()) ? QStringLiteral("R") + path.mid(root().size())
                                                   : path);
         return result;
     }
-    QStringList subdirectories(std::function<QStringList(const QString&)> lister = {}) {
+    QStringList subdirectories(std::function<QStringList(const QString&)> lister = {})
+    {
         QStringList folders{root() + QLatin1Char('/')};
         const FolderWalk walk{prompts, [] {}, [](const QString&) {}, std::move(lister), {}};
         GetSubDirectories2016(folders, true, walk);
         return relative(folders);
     }
-    QStringList treeFiles(const QString& pattern = QStringLiteral("*.*")) {
+    QStringList treeFiles(const QString& pattern = QStringLiteral("*.*"))
+    {
         return relative(folderTreeFiles(root(), pattern, prompts, kListDropLocation, [] {}));
     }
 };
 
-TEST_F(FolderWalkTest, FoldersComeBreadthFirstGroupedByParentInListingOrder) {
+TEST_F(FolderWalkTest, FoldersComeBreadthFirstGroupedByParentInListingOrder)
+{
     // Created out of order, so that only the walk's own ordering can pass.
     for (const char* folder : {"B/B1", "A/A2", "A/A1/A1x"})
         makeFolder(QString::fromLatin1(folder));
@@ -57,7 +63,8 @@ TEST_F(FolderWalkTest, FoldersComeBreadthFirstGroupedByParentInListingOrder) {
     EXPECT_TRUE(prompts.messages().empty());
 }
 
-TEST_F(FolderWalkTest, SubfolderWithUnsafeNameIsSkippedWithEverythingBelowIt) {
+TEST_F(FolderWalkTest, SubfolderWithUnsafeNameIsSkippedWithEverythingBelowIt)
+{
     makeFolder(QStringLiteral("ok/deep"));
     makeFolder(QStringLiteral("bad\x01name/deep"));
     makeFolder(QStringLiteral("dash\u0096/deep"));
@@ -66,7 +73,8 @@ TEST_F(FolderWalkTest, SubfolderWithUnsafeNameIsSkippedWithEverythingBelowIt) {
     EXPECT_EQ(treeFiles(), QStringList());
 }
 
-TEST_F(FolderWalkTest, RefusedOrMissingSubfolderIsDroppedWithoutMessage) {
+TEST_F(FolderWalkTest, RefusedOrMissingSubfolderIsDroppedWithoutMessage)
+{
     makeFolder(QStringLiteral("A/A1"));
     makeFolder(QStringLiteral("locked/inner"));
     makeFile(QStringLiteral("locked/a.xls"));
@@ -80,7 +88,8 @@ TEST_F(FolderWalkTest, RefusedOrMissingSubfolderIsDroppedWithoutMessage) {
     EXPECT_TRUE(prompts.messages().empty());
 }
 
-TEST_F(FolderWalkTest, RealUnreadableSubfolderIsDroppedWithoutMessage) {
+TEST_F(FolderWalkTest, RealUnreadableSubfolderIsDroppedWithoutMessage)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "running as root, where permissions do not stop reads; the refused "
                         "case is covered through the listing seam";
@@ -94,7 +103,8 @@ TEST_F(FolderWalkTest, RealUnreadableSubfolderIsDroppedWithoutMessage) {
     EXPECT_TRUE(prompts.messages().empty());
 }
 
-TEST_F(FolderWalkTest, OtherListingFailureIsReportedAndTheWalkGoesOn) {
+TEST_F(FolderWalkTest, OtherListingFailureIsReportedAndTheWalkGoesOn)
+{
     makeFolder(QStringLiteral("A/A1"));
     makeFolder(QStringLiteral("B/B1"));
     const QString broken = root() + QStringLiteral("/A/");
@@ -109,7 +119,8 @@ TEST_F(FolderWalkTest, OtherListingFailureIsReportedAndTheWalkGoesOn) {
                   kGetSubDirectoriesLocation, 118, QStringLiteral("Path/File access error"))}));
 }
 
-TEST_F(FolderWalkTest, AddsAcceptedFilesFolderByFolderSkippingTildeAndHiddenArchive) {
+TEST_F(FolderWalkTest, AddsAcceptedFilesFolderByFolderSkippingTildeAndHiddenArchive)
+{
     makeFolder(QStringLiteral("sub"));
     for (const char* file : {"b.xlsx", "~$b.xlsx", "A.xls", ".hidden.xls", "sub/c.txt"})
         makeFile(QString::fromLatin1(file));
@@ -124,7 +135,8 @@ TEST_F(FolderWalkTest, AddsAcceptedFilesFolderByFolderSkippingTildeAndHiddenArch
     EXPECT_EQ(treeFiles(), expected);
 }
 
-TEST_F(FolderWalkTest, PatternSelectsByExtension) {
+TEST_F(FolderWalkTest, PatternSelectsByExtension)
+{
     for (const char* file : {"a.xls", "~$a.xls", "b.txt", "c.XLS", "d.xlsx"})
         makeFile(QString::fromLatin1(file));
     struct Case {
@@ -141,14 +153,16 @@ TEST_F(FolderWalkTest, PatternSelectsByExtension) {
         EXPECT_EQ(treeFiles(QString::fromLatin1(c.pattern)), c.expected) << c.pattern;
 }
 
-TEST_F(FolderWalkTest, LinkBackUpTheTreeIsEnteredOnce) {
+TEST_F(FolderWalkTest, LinkBackUpTheTreeIsEnteredOnce)
+{
     makeFolder(QStringLiteral("A"));
     makeFile(QStringLiteral("A/a.xls"));
     ASSERT_TRUE(QFile::link(root(), root() + QStringLiteral("/A/up")));
     EXPECT_EQ(treeFiles(), (QStringList{"R/A/a.xls"}));
 }
 
-TEST_F(FolderWalkTest, ListFilesInFolderLeavesFoldersOutAndAnswersEmptyForMissing) {
+TEST_F(FolderWalkTest, ListFilesInFolderLeavesFoldersOutAndAnswersEmptyForMissing)
+{
     makeFolder(QStringLiteral("x.xls"));
     makeFile(QStringLiteral("b.xls"));
     makeFile(QStringLiteral("a.xls"));
@@ -157,7 +171,8 @@ TEST_F(FolderWalkTest, ListFilesInFolderLeavesFoldersOutAndAnswersEmptyForMissin
               QStringList());
 }
 
-TEST_F(FolderWalkTest, WindowEventsRunBetweenFolders) {
+TEST_F(FolderWalkTest, WindowEventsRunBetweenFolders)
+{
     makeFolder(QStringLiteral("A"));
     makeFolder(QStringLiteral("B"));
     int yields = 0;
