@@ -1,0 +1,144 @@
+#include "FormatCases.h"
+
+#include <limits>
+#include <string>
+
+namespace phonalyx::spreadsheet::test {
+namespace {
+
+// positive;negative;zero;text. The negative section shows the value
+// without its sign; an empty section shows nothing.
+constexpr FormatCase kSections[] = {
+    {"0;(0)", 5, "5"},
+    {"0;(0)", -5, "(5)"},
+    {"0;(0)", 0, "0"},
+    {"0;-0;\"zero\"", 0, "zero"},
+    {"0;-0;\"zero\"", -5, "-5"},
+    {"0;-0;\"zero\"", 0.0001, "0"},
+    {"\"pos\";\"neg\";\"zero\"", 1, "pos"},
+    {"\"pos\";\"neg\";\"zero\"", -1, "neg"},
+    {"\"pos\";\"neg\";\"zero\"", 0, "zero"},
+    {"0;;", -5, ""},
+    {"0;0;", 0, ""},
+    {";;;", 5, ""},
+    {"[Red]0.00;[Blue]-0.00", -1, "-1.00"},
+    {"0.00;[Red]0.00", -1, "1.00"},
+    {"General;-General", -1234567890123, "-1.23457E+12"},
+    {"0;-0;0;@", -3, "-3"},
+};
+
+// Conditions: the first section whose condition holds; a section without
+// one takes what is left. Only the first and third sections show the minus
+// sign: under [>=-1]0;0 the value -2 shows 2 (the application's behaviour,
+// reported in public issue threads about conditional formats).
+constexpr FormatCase kConditions[] = {
+    {"[>=100]\"big\";0", 150, "big"},
+    {"[>=100]\"big\";0", 50, "50"},
+    {"[>=-1]0;0", -2, "2"},
+    {"[>=-1]0;0", -0.5, "-1"},
+    {"[<=9999999]###-####;(###) ###-####", 5551234, "555-1234"},
+    {"[<=9999999]###-####;(###) ###-####", 5551234567, "(555) 123-4567"},
+    {"[=1]\"one\";[=2]\"two\";\"many\"", 1, "one"},
+    {"[=1]\"one\";[=2]\"two\";\"many\"", 2, "two"},
+    {"[=1]\"one\";[=2]\"two\";\"many\"", 3, "many"},
+    {"[Red][<0]\"neg\";[Blue][>0]\"pos\";\"zero\"", 0, "zero"},
+    {"[<>0]\"set\";\"none\"", 0, "none"},
+    {"[Blue][>=1000]#,##0.0,\"K\";0", 12345, "12.3K"},
+    {"[>100]0", 5, "########"},
+};
+
+// A number under a text-only format shows as General.
+constexpr FormatCase kNumbersUnderTextFormats[] = {
+    {"@", 1234567890123, "1.23457E+12"},
+    {"@", -5, "-5"},
+    {"\"Name: \"@", 5, "5"},
+};
+
+TEST(NumberFormat, SectionsForPositiveNegativeAndZero)
+{
+    expectShown(kSections);
+}
+TEST(NumberFormat, ConditionsChooseTheSection)
+{
+    expectShown(kConditions);
+}
+TEST(NumberFormat, NumbersUnderTextFormats)
+{
+    expectShown(kNumbersUnderTextFormats);
+}
+
+struct TextCase {
+    const char* code;
+    const char* text;
+    const char* shown;
+};
+
+// Text goes through the fourth section, or through a single section holding @;
+// every other format shows it unchanged.
+constexpr TextCase kTexts[] = {
+    {"General", "abc", "abc"},
+    {"0.00", "abc", "abc"},
+    {"m/d/yyyy", "abc", "abc"},
+    {"@", "abc", "abc"},
+    {"\"Name: \"@", "Bob", "Name: Bob"},
+    {"@\" (\"@\")\"", "x", "x (x)"},
+    {"0;-0;0;\"[\"@\"]\"", "x", "[x]"},
+    {"0;-0;0;\"fixed\"", "x", "fixed"},
+    {";;;", "x", ""},
+    {"_(@_)", "x", " x "},
+    {"[Red]@", "x", "x"},
+    {"0;-0;0;[Blue]@", "", ""},
+};
+
+TEST(NumberFormat, TextValuesGoThroughTheTextSection)
+{
+    for (const TextCase& c : kTexts)
+        EXPECT_EQ(NumberFormat(c.code).formatText(c.text), c.shown) << "code " << c.code;
+}
+
+TEST(NumberFormat, TellsDateAndTimeFormatsApart)
+{
+    EXPECT_TRUE(NumberFormat("m/d/yyyy").isDateTime());
+    EXPECT_TRUE(NumberFormat("[h]:mm").isDateTime());
+    EXPECT_TRUE(NumberFormat("h:mm AM/PM").isDateTime());
+    EXPECT_TRUE(NumberFormat("[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy").isDateTime());
+    EXPECT_FALSE(NumberFormat().isDateTime());
+    EXPECT_FALSE(NumberFormat("0.00").isDateTime());
+    EXPECT_FALSE(NumberFormat("\"d\"0").isDateTime());
+    EXPECT_FALSE(NumberFormat("@").isDateTime());
+    EXPECT_FALSE(NumberFormat("0;0;0;dddd@").isDateTime());
+}
+
+TEST(NumberFormat, KeepsItsCodeAndCopiesShareTheParsedForm)
+{
+    const NumberFormat original("#,##0.00");
+    NumberFormat copy = original;
+    EXPECT_EQ(copy.code(), "#,##0.00");
+    EXPECT_EQ(copy.format(1234.5), "1,234.50");
+    NumberFormat moved = std::move(copy);
+    EXPECT_EQ(moved.format(1234.5), "1,234.50");
+    copy = NumberFormat("0%");
+    EXPECT_EQ(copy.format(0.5), "50%");
+    EXPECT_EQ(original.format(-1), "-1.00");
+}
+
+TEST(NumberFormat, AppendsToWhatTheCallerHas)
+{
+    const NumberFormat format("mmm-dd");
+    std::string out = "x";
+    format.format(44439, DateSystem::Date1900, out);
+    format.format(44440, DateSystem::Date1900, out);
+    EXPECT_EQ(out, "xAug-31Sep-01");
+}
+
+TEST(NumberFormat, NonFiniteValuesDoNotCrash)
+{
+    for (const char* code : {"General", "0.00", "m/d/yyyy", "# ?/?", "0.00E+00", "[h]:mm"}) {
+        const NumberFormat format(code);
+        EXPECT_FALSE(format.format(std::numeric_limits<double>::infinity()).empty()) << code;
+        EXPECT_FALSE(format.format(std::numeric_limits<double>::quiet_NaN()).empty()) << code;
+    }
+}
+
+} // namespace
+} // namespace phonalyx::spreadsheet::test
