@@ -1,0 +1,138 @@
+// Reading workbooks: the sheets, the active one, the used range and the
+// displayed text of every kind of cell.
+
+#include "TempDir.h"
+#include "TestPackage.h"
+#include "spreadsheet/core/SpreadsheetError.h"
+#include "spreadsheet/xlsx/OoxmlWorksheet.h"
+#include "spreadsheet/xlsx/XlsxWorkbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace phonalyx::spreadsheet;
+using phonalyx::test::TempDir;
+using phonalyx::test::WorkbookBuilder;
+
+namespace {
+
+std::unique_ptr<Workbook> openBuilt(const TempDir& dir, const WorkbookBuilder& builder)
+{
+    const auto path = dir / "in.xlsx";
+    builder.save(path);
+    return openXlsxWorkbook(path);
+}
+
+std::vector<std::pair<std::string, std::string>> visibleCells(Worksheet& sheet, CellRect rect)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    sheet.forEachNonEmptyCell(rect, [&](CellRef cell, std::string_view text) {
+        out.emplace_back(toA1(cell), std::string(text));
+        return std::nullopt;
+    });
+    return out;
+}
+
+} // namespace
+
+TEST(XlsxRead, DisplaysEveryKindOfCell)
+{
+    TempDir dir;
+    const auto book = openBuilt(
+        dir, WorkbookBuilder()
+                 .sharedStrings({"<t>1-800-FLOWERS</t>", "<r><t>Rich </t></r><r><t>text</t></r>"})
+                 .sheet("Data", "<row r=\"1\">"
+                                "<c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                "<c r=\"B1\" t=\"s\"><v>1</v></c>"
+                                "<c r=\"C1\" t=\"inlineStr\"><is><t>inline &amp; more</t></is></c>"
+                                "<c r=\"D1\"><v>12345</v></c>"
+                                "<c r=\"E1\"><v>0.5</v></c>"
+                                "<c r=\"F1\" t=\"b\"><v>1</v></c>"
+                                "<c r=\"G1\" t=\"b\"><v>0</v></c>"
+                                "<c r=\"H1\" t=\"e\"><v>#DIV/0!</v></c>"
+                                "<c r=\"I1\" t=\"str\"><f>A1&amp;\"x\"</f><v>1-800-FLOWERSx</v></c>"
+                                "<c r=\"J1\"><f>1+1</f><v>2</v></c>"
+                                "<c r=\"K1\"><f>NOW()</f></c>"
+                                "<c r=\"L1\" s=\"2\"/>"
+                                "</row>"));
+    auto& sheet = book->activeSheet();
+    const std::pair<std::string, std::string> expected[] = {
+        {"A1", "1-800-FLOWERS"},
+        {"B1", "Rich text"},
+        {"C1", "inline & more"},
+        {"D1", "12345"},
+        {"E1", "0.5"},
+        {"F1", "TRUE"},
+        {"G1", "FALSE"},
+        {"H1", "#DIV/0!"},
+        {"I1", "1-800-FLOWERSx"},
+        {"J1", "2"},
+    };
+    EXPECT_EQ(visibleCells(sheet, sheet.usedRect()),
+              std::vector(std::begin(expected), std::end(expected)));
+    EXPECT_EQ(sheet.text({1, 11}), "");
+    EXPECT_EQ(sheet.text({1, 12}), "");
+    EXPECT_EQ(sheet.text({5, 5}), "");
+    EXPECT_EQ(sheet.usedRect(), (CellRect{1, 1, 1, 12}));
+}
+
+TEST(XlsxRead, CellsWithoutReferencesFollowTheirNeighbours)
+{
+    TempDir dir;
+    const auto book = openBuilt(
+        dir,
+        WorkbookBuilder().sheet("S", "<row r=\"3\"><c r=\"C3\"><v>1</v></c><c><v>2</v></c></row>"
+                                     "<row><c><v>3</v></c></row>"));
+    auto& sheet = book->activeSheet();
+    EXPECT_EQ(sheet.text({3, 4}), "2");
+    EXPECT_EQ(sheet.text({4, 1}), "3");
+    EXPECT_EQ(sheet.usedRect(), (CellRect{3, 1, 4, 4}));
+}
+
+TEST(XlsxRead, VisitsOnlyTheRectangleInRowOrder)
+{
+    TempDir dir;
+    // Rows stored out of order are still visited row by row.
+    const auto book = openBuilt(
+        dir,
+        WorkbookBuilder().sheet("S", "<row r=\"5\"><c r=\"A5\"><v>5</v></c></row>"
+                                     "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"C2\"><v>3</v></c>"
+                                     "<c r=\"XFD2\"><v>4</v></c></row>"));
+    auto& sheet = book->activeSheet();
+    using Cells = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(visibleCells(sheet, {1, 1, kMaxRows, kMaxColumns}),
+              (Cells{{"A2", "2"}, {"C2", "3"}, {"XFD2", "4"}, {"A5", "5"}}));
+    EXPECT_EQ(visibleCells(sheet, {2, 2, 4, 3}), (Cells{{"C2", "3"}}));
+    EXPECT_EQ(sheet.usedRect(), (CellRect{2, 1, 5, kMaxColumns}));
+}
+
+TEST(XlsxRead, EmptySheetUsesA1)
+{
+    TempDir dir;
+    const auto book = openBuilt(dir, WorkbookBuilder().sheet("Empty", ""));
+    EXPECT_EQ(book->activeSheet().usedRect(), (CellRect{1, 1, 1, 1}));
+}
+
+TEST(XlsxRead, SheetsInOrderWithTheActiveOne)
+{
+    TempDir dir;
+    const auto book = openBuilt(
+        dir, WorkbookBuilder().sheet("One", "").sheet("Two", "").sheet("Three", "").activeTab(1));
+    const auto sheets = book->worksheets();
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[0]->name(), "One");
+    EXPECT_EQ(sheets[2]->name(), "Three");
+    EXPECT_EQ(&book->activeSheet(), sheets[1]);
+}
+
+TEST(XlsxRead, ParsesOnlyTheSheetsThatAreRead)
+{
+    TempDir dir;
+    const auto book =
+        openBuilt(dir, WorkbookBuilder()
+                           .sheet("One", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")
+                           .sheet("Two", "<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"));
+    const auto sheets = book->worksheets();
+    EXPECT_EQ(sheets[1]->text({1, 1}), "2");
+    EXPECT_FALSE(dynamic_cast<xlsx::OoxmlWorksheet&>(*sheets[0]).loaded());
+    EXPECT_TRUE(dynamic_cast<xlsx::OoxmlWorksheet&>(*sheets[1]).loaded());
+}

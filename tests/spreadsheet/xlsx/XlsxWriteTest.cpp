@@ -1,0 +1,312 @@
+// Writing cells and saving: the written values, the parts left byte for
+// byte, and the rules that keep formulas, tables and the calculation chain
+// valid. Each saved file also goes through the independent validator.
+
+#include "ExternalChecks.h"
+#include "TempDir.h"
+#include "TestPackage.h"
+#include "spreadsheet/core/SpreadsheetError.h"
+#include "spreadsheet/xlsx/XlsxWorkbook.h"
+#include "spreadsheet/xlsx/ZipReader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace phonalyx::spreadsheet;
+using phonalyx::test::readBytes;
+using phonalyx::test::TempDir;
+using phonalyx::test::unzip;
+using phonalyx::test::WorkbookBuilder;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class XlsxWrite : public ::testing::Test {
+protected:
+    std::unique_ptr<Workbook> open(const WorkbookBuilder& builder)
+    {
+        builder.save(m_in);
+        return openXlsxWorkbook(m_in);
+    }
+
+    // Saves, checks the result with the validator and openpyxl, and returns its parts.
+    std::map<std::string, std::string> save(Workbook& book)
+    {
+        book.saveAs(m_out);
+        if (const auto check = phonalyx::test::validateAgainst(m_in, m_out))
+            EXPECT_EQ(check->status, 0) << check->output;
+        if (const auto check = phonalyx::test::loadWithOpenpyxl(m_out))
+            EXPECT_EQ(check->status, 0) << check->output;
+        return unzip(m_out);
+    }
+
+    std::unique_ptr<Workbook> reopen() { return openXlsxWorkbook(m_out); }
+
+    TempDir m_dir;
+    std::filesystem::path m_in = m_dir / "in.xlsx";
+    std::filesystem::path m_out = m_dir / "out.xlsx";
+};
+
+std::string row(int r, const std::string& cells)
+{
+    return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>";
+}
+
+} // namespace
+
+TEST_F(XlsxWrite, WrittenTextReadsBackAndOtherPartsStayByteForByte)
+{
+    auto book =
+        open(WorkbookBuilder()
+                 .sharedStrings({"<t>1-800-FLOWERS</t>"})
+                 .sheet("One",
+                        row(1, "<c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>7</v></c>"))
+                 .sheet("Two", row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c>"))
+                 .part({"xl/media/image1.png", std::string("\x89PNG\r\n\x1a\nbinary", 16), false}));
+    book->worksheets()[0]->setValue({1, 1}, "3569377");
+    save(*book);
+
+    const auto reopened = reopen();
+    EXPECT_EQ(reopened->worksheets()[0]->text({1, 1}), "3569377");
+    EXPECT_EQ(reopened->worksheets()[0]->text({1, 2}), "7");
+    EXPECT_EQ(reopened->worksheets()[1]->text({1, 1}), "1-800-FLOWERS");
+
+    // Every part but the written sheet and the workbook (asked to
+    // recalculate, as the unread sheet may hold formulas) keeps its stored
+    // bytes, compression included.
+    const xlsx::ZipReader before(m_in, readBytes(m_in));
+    const xlsx::ZipReader after(m_out, readBytes(m_out));
+    ASSERT_EQ(before.entries().size(), after.entries().size());
+    for (std::size_t i = 0; i < before.entries().size(); ++i) {
+        const auto& entry = before.entries()[i];
+        EXPECT_EQ(after.entries()[i].name, entry.name);
+        if (entry.name == "xl/worksheets/sheet1.xml" || entry.name == "xl/workbook.xml")
+            continue;
+        const auto stored = [](const xlsx::ZipReader& zip, const xlsx::ZipEntry& e) {
+            return std::string(
+                zip.rawRecord(e).substr(e.dataOffset - e.localOffset, e.compressedSize));
+        };
+        EXPECT_EQ(stored(after, after.entries()[i]), stored(before, entry)) << entry.name;
+    }
+}
+
+TEST_F(XlsxWrite, TextKeepsEveryDigitAndTheCellItsStyle)
+{
+    auto book = open(WorkbookBuilder().sheet("S", row(1, "<c r=\"A1\" s=\"1\"><v>1.5</v></c>")));
+    const std::string digits = "123456789012345678901234567890";
+    book->activeSheet().setValue({1, 1}, digits);
+    const auto parts = save(*book);
+    EXPECT_THAT(
+        parts.at("xl/worksheets/sheet1.xml"),
+        HasSubstr("<c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>" + digits + "</t></is></c>"));
+    // No formula anywhere: nothing to recalculate.
+    EXPECT_EQ(parts.at("xl/workbook.xml"), unzip(m_in).at("xl/workbook.xml"));
+    EXPECT_EQ(reopen()->activeSheet().text({1, 1}), digits);
+}
+
+TEST_F(XlsxWrite, EmptyTextLeavesABlankCellWithItsStyle)
+{
+    auto book = open(
+        WorkbookBuilder()
+            .sharedStrings({"<t>12345</t>"})
+            .sheet("S",
+                   row(1, "<c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2</v></c>")));
+    book->activeSheet().setValue({1, 1}, "");
+    const auto parts = save(*book);
+    EXPECT_THAT(parts.at("xl/worksheets/sheet1.xml"),
+                HasSubstr("<c r=\"A1\" s=\"1\"/><c r=\"B1\">"));
+    EXPECT_EQ(reopen()->activeSheet().text({1, 1}), "");
+}
+
+TEST_F(XlsxWrite, TextThatXmlCannotCarryIsEscaped)
+{
+    auto book = open(WorkbookBuilder().sheet("S", row(1, "<c r=\"A1\"><v>1</v></c>")));
+    const std::string text = std::string(" <a&b>\r\x01_x0041_ ");
+    book->activeSheet().setValue({1, 1}, text);
+    save(*book);
+    EXPECT_EQ(reopen()->activeSheet().text({1, 1}), text);
+}
+
+TEST_F(XlsxWrite, NewCellsAndRowsGoInOrder)
+{
+    auto book =
+        open(WorkbookBuilder().sheet("S", row(2, "<c r=\"B2\"><v>1</v></c>") + "<row r=\"4\"/>" +
+                                              row(6, "<c r=\"A6\"><v>6</v></c>")));
+    auto& sheet = book->activeSheet();
+    sheet.setValue({2, 1}, "left");
+    sheet.setValue({2, 3}, "right");
+    sheet.setValue({1, 1}, "top");
+    sheet.setValue({4, 2}, "opened");
+    sheet.setValue({5, 1}, "between");
+    sheet.setValue({9, 9}, "last");
+    sheet.setValue({8, 8}, "");
+    EXPECT_EQ(sheet.text({2, 3}), "right");
+    save(*book);
+    auto reopened = reopen();
+    auto& again = reopened->activeSheet();
+    std::vector<std::string> seen;
+    again.forEachNonEmptyCell(again.usedRect(), [&](CellRef cell, std::string_view text) {
+        seen.push_back(toA1(cell) + "=" + std::string(text));
+        return std::nullopt;
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"A1=top", "A2=left", "B2=1", "C2=right", "B4=opened",
+                                              "A5=between", "A6=6", "I9=last"}));
+}
+
+TEST_F(XlsxWrite, OverwrittenSharedFormulaMasterPassesToTheNextCell)
+{
+    const std::string cells =
+        row(2, "<c r=\"B2\"><v>1</v></c><c r=\"C2\"><v>2</v></c>"
+               "<c r=\"D2\"><f t=\"shared\" ref=\"D2:D4\" si=\"0\">B2*C2</f><v>2</v></c>") +
+        row(3, "<c r=\"B3\"><v>3</v></c><c r=\"C3\"><v>4</v></c>"
+               "<c r=\"D3\"><f t=\"shared\" si=\"0\"/><v>12</v></c>") +
+        row(4, "<c r=\"B4\"><v>5</v></c><c r=\"C4\"><v>6</v></c>"
+               "<c r=\"D4\"><f t=\"shared\" si=\"0\"/><v>30</v></c>");
+    auto book = open(WorkbookBuilder()
+                         .sheet("S", cells)
+                         .calcChain("<c r=\"D2\" i=\"1\"/><c r=\"D3\"/><c r=\"D4\"/>"));
+    book->activeSheet().setValue({2, 4}, "");
+    const auto parts = save(*book);
+    const auto& sheet = parts.at("xl/worksheets/sheet1.xml");
+    EXPECT_THAT(
+        sheet,
+        HasSubstr("<c r=\"D3\"><f t=\"shared\" ref=\"D3:D4\" si=\"0\">B3*C3</f><v>12</v></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"D4\"><f t=\"shared\" si=\"0\"/><v>30</v></c>"));
+}
+
+TEST_F(XlsxWrite, RemovedFormulaDropsTheChainAndAsksForRecalculation)
+{
+    auto book =
+        open(WorkbookBuilder()
+                 .sheet("S", row(1, "<c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1+1</f><v>2</v></c>"
+                                    "<c r=\"C1\"><f>B1*2</f><v>4</v></c>"))
+                 .calcChain("<c r=\"B1\" i=\"1\"/><c r=\"C1\"/>"));
+    book->activeSheet().setValue({1, 2}, "digits");
+    const auto parts = save(*book);
+    EXPECT_EQ(parts.count("xl/calcChain.xml"), 0u);
+    EXPECT_THAT(parts.at("xl/_rels/workbook.xml.rels"), Not(HasSubstr("calcChain")));
+    EXPECT_THAT(parts.at("[Content_Types].xml"), Not(HasSubstr("calcChain")));
+    EXPECT_THAT(parts.at("xl/workbook.xml"),
+                HasSubstr("<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>"));
+    EXPECT_THAT(parts.at("xl/worksheets/sheet1.xml"),
+                HasSubstr("<c r=\"C1\"><f>B1*2</f><v>4</v></c>"));
+}
+
+TEST_F(XlsxWrite, WritingIntoAnArrayFormulaReplacesItByItsValues)
+{
+    auto book = open(
+        WorkbookBuilder()
+            .sheet("S",
+                   row(1, "<c r=\"A1\"><f t=\"array\" ref=\"A1:A3\">ROW(A1:A3)</f><v>1</v></c>") +
+                       row(2, "<c r=\"A2\"><v>2</v></c>") + row(3, "<c r=\"A3\"><v>3</v></c>"))
+            .calcChain("<c r=\"A1\" i=\"1\" a=\"1\"/>"));
+    book->activeSheet().setValue({2, 1}, "");
+    const auto parts = save(*book);
+    const auto& sheet = parts.at("xl/worksheets/sheet1.xml");
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"A1\"><v>1</v></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"A2\"/>"));
+    EXPECT_EQ(parts.count("xl/calcChain.xml"), 0u);
+    EXPECT_EQ(reopen()->activeSheet().text({3, 1}), "3");
+}
+
+TEST_F(XlsxWrite, TableHeadersStayUniqueNamesAndReferencesFollow)
+{
+    const std::string table =
+        "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"1\" "
+        "name=\"Sales\" displayName=\"Sales\" ref=\"A1:C3\"><autoFilter ref=\"A1:C3\"/>"
+        "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Name\"/><tableColumn id=\"2\" "
+        "name=\"Qty\"/>"
+        "<tableColumn id=\"3\" name=\"Price\"/></tableColumns>"
+        "<tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/></table>";
+    auto book = open(
+        WorkbookBuilder()
+            .sharedStrings({"<t>Name</t>", "<t>Qty</t>", "<t>Price</t>"})
+            .sheet("S", row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                               "<c r=\"C1\" t=\"s\"><v>2</v></c>") +
+                            row(2, "<c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c><c "
+                                   "r=\"C2\"><v>3</v></c>") +
+                            row(3, "<c r=\"A3\"><v>4</v></c><c r=\"B3\"><v>5</v></c><c "
+                                   "r=\"C3\"><v>6</v></c>") +
+                            row(5, "<c r=\"A5\"><f>SUM(Sales[Qty])</f><v>7</v></c>"))
+            .sheet("Other", row(1, "<c r=\"A1\"><f>Sales[[#Totals],[Qty]]+1</f><v>0</v></c>"))
+            .definedNames(
+                "<definedNames><definedName name=\"q\">Sales[Qty]</definedName></definedNames>")
+            .table(0, table));
+    auto& sheet = book->activeSheet();
+    sheet.setValue({1, 1}, "");      // an emptied header
+    sheet.setValue({1, 2}, "Price"); // a duplicate
+    sheet.setValue({1, 3}, "626");
+    EXPECT_EQ(sheet.text({1, 1}), "Column1");
+    EXPECT_EQ(sheet.text({1, 2}), "Price2");
+    const auto parts = save(*book);
+    EXPECT_THAT(
+        parts.at("xl/tables/table1.xml"),
+        HasSubstr("<tableColumn id=\"1\" name=\"Column1\"/><tableColumn id=\"2\" name=\"Price2\"/>"
+                  "<tableColumn id=\"3\" name=\"626\"/>"));
+    EXPECT_THAT(parts.at("xl/worksheets/sheet1.xml"), HasSubstr("<f>SUM(Sales[Price2])</f>"));
+    EXPECT_THAT(parts.at("xl/worksheets/sheet2.xml"),
+                HasSubstr("<f>Sales[[#Totals],[Price2]]+1</f>"));
+    EXPECT_THAT(parts.at("xl/workbook.xml"),
+                HasSubstr("<definedName name=\"q\">Sales[Price2]</definedName>"));
+}
+
+TEST_F(XlsxWrite, LockedCellsOfAProtectedSheetRefuseTheWrite)
+{
+    auto book = open(WorkbookBuilder().sheet(
+        "Guarded", row(1, "<c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"2\"><v>2</v></c>"),
+        "<sheetProtection sheet=\"1\" objects=\"1\" scenarios=\"1\"/>"));
+    auto& sheet = book->activeSheet();
+    try {
+        sheet.setValue({1, 1}, "x");
+        FAIL() << "a locked cell was written";
+    } catch (const SpreadsheetError& error) {
+        EXPECT_EQ(error.kind(), SpreadsheetError::Kind::ProtectedCell);
+        EXPECT_THAT(error.message(), HasSubstr("A1"));
+        EXPECT_THAT(error.message(), HasSubstr("Guarded"));
+    }
+    EXPECT_THROW(sheet.setValue({3, 3}, "new"), SpreadsheetError);
+    sheet.setValue({1, 2}, "unlocked");
+    save(*book);
+    EXPECT_EQ(reopen()->activeSheet().text({1, 2}), "unlocked");
+    EXPECT_EQ(reopen()->activeSheet().text({1, 1}), "1");
+}
+
+TEST_F(XlsxWrite, ConversionWalkStopsAtTheFirstErrorKeepingEarlierCells)
+{
+    auto book = open(
+        WorkbookBuilder().sheet("S",
+                                row(1, "<c r=\"A1\" s=\"2\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c "
+                                       "r=\"C1\" s=\"2\"><v>3</v></c>"),
+                                "<sheetProtection sheet=\"1\"/>"));
+    auto& sheet = book->activeSheet();
+    EXPECT_THROW(sheet.forEachNonEmptyCell(
+                     sheet.usedRect(), [](CellRef, std::string_view) { return std::string("x"); }),
+                 SpreadsheetError);
+    EXPECT_EQ(sheet.text({1, 1}), "x");
+    EXPECT_EQ(sheet.text({1, 2}), "2");
+    EXPECT_EQ(sheet.text({1, 3}), "3");
+}
+
+TEST_F(XlsxWrite, SavingOverTheSourceAndSavingTwice)
+{
+    auto book = open(WorkbookBuilder().sheet("S", row(1, "<c r=\"A1\"><v>1</v></c>")));
+    book->activeSheet().setValue({1, 1}, "first");
+    book->saveAs(m_in);
+    book->activeSheet().setValue({1, 2}, "second");
+    book->saveAs(m_in);
+    const auto again = openXlsxWorkbook(m_in);
+    EXPECT_EQ(again->activeSheet().text({1, 1}), "first");
+    EXPECT_EQ(again->activeSheet().text({1, 2}), "second");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 1);
+}
+
+TEST_F(XlsxWrite, UnchangedWorkbookSavesItsPartsUnchanged)
+{
+    auto book = open(WorkbookBuilder()
+                         .sheet("S", row(1, "<c r=\"A1\"><f>1+1</f><v>2</v></c>"))
+                         .calcChain("<c r=\"A1\" i=\"1\"/>"));
+    EXPECT_EQ(book->activeSheet().text({1, 1}), "2");
+    save(*book);
+    EXPECT_EQ(unzip(m_out), unzip(m_in));
+}
