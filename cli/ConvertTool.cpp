@@ -4,11 +4,8 @@
 #include "cli/CommandLine.h"
 #include "cli/StderrPrompts.h"
 
-#if __has_include("filelist/FolderWalk.h")
 #include "app/shell/Paths.h"
 #include "filelist/FolderWalk.h"
-#define PHONALYX_HAVE_FOLDER_WALK 1
-#endif
 
 #include <thread>
 
@@ -21,8 +18,8 @@ namespace {
 
 // A folder becomes the files found in it and its subfolders, taken as a
 // folder dropped on the file list takes them; files stay as given.
-std::vector<std::string> expandPaths(const std::vector<std::string>& paths, std::ostream& err) {
-#ifdef PHONALYX_HAVE_FOLDER_WALK
+std::vector<std::string> expandPaths(const std::vector<std::string>& paths, std::ostream& err)
+{
     std::vector<std::string> files;
     StderrPrompts prompts(err);
     for (const std::string& path : paths) {
@@ -37,16 +34,13 @@ std::vector<std::string> expandPaths(const std::vector<std::string>& paths, std:
             files.push_back(file.toStdString());
     }
     return files;
-#else
-    (void)err;
-    return paths;
-#endif
 }
 
 } // namespace
 
 int runConvertTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal) {
+                   bool errIsTerminal)
+{
     const CommandLine commandLine =
         parseCommandLine(arguments, std::max(1u, std::thread::hardware_concurrency()));
     switch (commandLine.action) {

@@ -2,11 +2,7 @@
 
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/csv/CsvWorkbook.h"
-
-#if __has_include("spreadsheet/xlsx/XlsxWorkbook.h")
 #include "spreadsheet/xlsx/XlsxWorkbook.h"
-#define PHONALYX_HAVE_XLSX 1
-#endif
 
 #include <algorithm>
 #include <array>
@@ -21,7 +17,8 @@ namespace {
 
 enum class Content { Zip, Ole2, Text, Binary };
 
-std::string lowerExtension(const std::filesystem::path& path) {
+std::string lowerExtension(const std::filesystem::path& path)
+{
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -30,7 +27,8 @@ std::string lowerExtension(const std::filesystem::path& path) {
 
 // Looks at the first bytes: a zip archive, an OLE2 compound file (the old
 // binary formats), text, or anything else.
-Content sniff(const std::filesystem::path& path) {
+Content sniff(const std::filesystem::path& path)
+{
     const std::string file = path.string();
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
@@ -61,14 +59,16 @@ Content sniff(const std::filesystem::path& path) {
     return Content::Text;
 }
 
-[[noreturn]] void unsupported(const std::filesystem::path& path) {
+[[noreturn]] void unsupported(const std::filesystem::path& path)
+{
     throw SpreadsheetError(SpreadsheetError::Kind::UnsupportedFormat, path.string(),
                            "The format of this file is not supported.");
 }
 
 } // namespace
 
-std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path) {
+std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path)
+{
     const Content content = sniff(path);
     const std::string extension = lowerExtension(path);
     const bool delimitedName = extension == ".csv" || extension == ".tsv" || extension == ".txt";
@@ -80,11 +80,7 @@ std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path) {
         // .xlsb and .ods are zip archives as well, but of other formats.
         if (extension == ".xlsb" || extension == ".ods")
             unsupported(path);
-#ifdef PHONALYX_HAVE_XLSX
         return openXlsxWorkbook(path);
-#else
-        unsupported(path);
-#endif
     case Content::Text:
         if (delimitedName)
             return openCsvWorkbook(path);
@@ -103,7 +99,8 @@ std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path) {
     unsupported(path);
 }
 
-Worksheet* Workbook::worksheetNamed(std::string_view name) {
+Worksheet* Workbook::worksheetNamed(std::string_view name)
+{
     auto fold = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
     for (Worksheet* sheet : worksheets()) {
         const std::string& candidate = sheet->name();
