@@ -1,6 +1,7 @@
 #include "spreadsheet/csv/CsvWorkbook.h"
 
 #include "spreadsheet/core/SpreadsheetError.h"
+#include "tests/support/Fixtures.h"
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -157,6 +158,22 @@ TEST_F(CsvWorkbookTest, RefusesFilesBeyondASheetsSize) {
         EXPECT_EQ(error.kind(), SpreadsheetError::Kind::Corrupt);
         EXPECT_EQ(error.file(), path.string());
     }
+}
+
+TEST_F(CsvWorkbookTest, RealExportsSaveUnchangedByteForByte)
+{
+    PHONALYX_REQUIRE_REAL_FIXTURES(real);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(real)) {
+        if (entry.path().extension() != ".csv")
+            continue;
+        ++files;
+        const auto workbook = openCsvWorkbook(entry.path());
+        const std::filesystem::path copy = folder() / entry.path().filename();
+        workbook->saveAs(copy);
+        EXPECT_EQ(read(copy), read(entry.path())) << entry.path();
+    }
+    EXPECT_GT(files, 0);
 }
 
 } // namespace
