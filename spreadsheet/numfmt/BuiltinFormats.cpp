@@ -103,7 +103,8 @@ constexpr std::array<std::string_view, 82> kCodes = {
 
 } // namespace
 
-std::string_view builtinFormatCode(int id) {
+std::string_view builtinFormatCode(int id)
+{
     if (id < 0 || id >= static_cast<int>(kCodes.size()))
         return {};
     return kCodes[static_cast<std::size_t>(id)];

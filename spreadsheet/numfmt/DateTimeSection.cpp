@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::int64_t kPowersOfTen[] = {1, 10, 100, 1000};
 
-void appendNumber(std::int64_t n, int minimumDigits, std::string& out) {
+void appendNumber(std::int64_t n, int minimumDigits, std::string& out)
+{
     char buffer[24];
     char* p = buffer + sizeof buffer;
     do {
@@ -25,7 +26,8 @@ void appendNumber(std::int64_t n, int minimumDigits, std::string& out) {
 }
 
 // The first character (UTF-8) of a name, for mmmmm.
-std::string_view firstCharacter(std::string_view name) {
+std::string_view firstCharacter(std::string_view name)
+{
     std::size_t length = 1;
     while (length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
         ++length;
@@ -41,7 +43,8 @@ struct TimeParts {
 
 } // namespace
 
-bool appendDateTime(const Section& section, double value, DateSystem system, std::string& out) {
+bool appendDateTime(const Section& section, double value, DateSystem system, std::string& out)
+{
     TimeParts t;
     t.unitsPerSecond = kPowersOfTen[section.subSecondDigits];
     const std::int64_t unitsPerDay = 86400 * t.unitsPerSecond;

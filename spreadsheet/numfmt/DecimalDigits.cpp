@@ -4,7 +4,8 @@
 
 namespace phonalyx::spreadsheet::detail {
 
-DecimalDigits DecimalDigits::fromDouble(double magnitude) {
+DecimalDigits DecimalDigits::fromDouble(double magnitude)
+{
     DecimalDigits d;
     if (!(magnitude > 0))
         return d;
@@ -28,14 +29,16 @@ DecimalDigits DecimalDigits::fromDouble(double magnitude) {
     return d;
 }
 
-void DecimalDigits::stripTrailingZeros() noexcept {
+void DecimalDigits::stripTrailingZeros() noexcept
+{
     while (count > 0 && digits[count - 1] == '0')
         --count;
     if (count == 0)
         point = 0;
 }
 
-void DecimalDigits::roundToSignificant(int significant) noexcept {
+void DecimalDigits::roundToSignificant(int significant) noexcept
+{
     significant = std::max(significant, 1);
     if (count <= significant)
         return;
@@ -56,7 +59,8 @@ void DecimalDigits::roundToSignificant(int significant) noexcept {
     stripTrailingZeros();
 }
 
-void DecimalDigits::roundToDecimals(int decimals) noexcept {
+void DecimalDigits::roundToDecimals(int decimals) noexcept
+{
     if (count == 0)
         return;
     const int keep = point + decimals;

@@ -20,19 +20,22 @@ struct DecimalDigits {
     // Rounds to `significant` digits in all (at least one).
     void roundToSignificant(int significant) noexcept;
     // Multiplies by 10^exponent.
-    void shift(int exponent) noexcept {
+    void shift(int exponent) noexcept
+    {
         if (count != 0)
             point += exponent;
     }
 
     // Digits before the decimal point, without leading zeros (0 for values below 1).
     int integerLength() const noexcept { return count == 0 ? 0 : std::max(point, 0); }
-    char integerDigit(int fromLeft) const noexcept {
+    char integerDigit(int fromLeft) const noexcept
+    {
         return fromLeft < count ? digits[fromLeft] : '0';
     }
     // Digits after the decimal point up to the last non-zero one.
     int fractionLength() const noexcept { return std::max(count - point, 0); }
-    char fractionDigit(int index) const noexcept {
+    char fractionDigit(int index) const noexcept
+    {
         const int at = point + index;
         return at >= 0 && at < count ? digits[at] : '0';
     }

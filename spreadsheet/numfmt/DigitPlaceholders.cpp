@@ -5,7 +5,8 @@
 namespace phonalyx::spreadsheet::detail {
 
 void appendPlaceholders(const Token* begin, const Token* end, const DecimalDigits& digits,
-                        const PlaceholderLayout& layout, std::string& out) {
+                        const PlaceholderLayout& layout, std::string& out)
+{
     const int integerLength = digits.integerLength();
     const int fractionLength = digits.fractionLength();
     // `position` counts integer digits from the right, 0 for the units.

@@ -8,11 +8,13 @@
 namespace phonalyx::spreadsheet::detail {
 namespace {
 
-char lower(char c) noexcept {
+char lower(char c) noexcept
+{
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
+bool startsWithNoCase(std::string_view text, std::string_view prefix) noexcept
+{
     if (text.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -23,7 +25,8 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
 }
 
 // Length of the UTF-8 character that starts at `at`.
-std::size_t characterLength(std::string_view text, std::size_t at) noexcept {
+std::size_t characterLength(std::string_view text, std::size_t at) noexcept
+{
     std::size_t end = at + 1;
     while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         ++end;
@@ -31,7 +34,8 @@ std::size_t characterLength(std::string_view text, std::size_t at) noexcept {
 }
 
 // Splits at semicolons outside quotes, brackets and escapes.
-std::vector<std::string_view> splitSections(std::string_view code) {
+std::vector<std::string_view> splitSections(std::string_view code)
+{
     std::vector<std::string_view> sections;
     std::size_t start = 0;
     for (std::size_t i = 0; i < code.size(); ++i) {
@@ -56,7 +60,8 @@ std::vector<std::string_view> splitSections(std::string_view code) {
 class SectionParser {
 public:
     explicit SectionParser(Section& section)
-        : m_section(section) {}
+        : m_section(section)
+    {}
 
     void parse(std::string_view raw);
     // The code that stands for a system date or time tag ([$-F800], [$-F400]), if any.
@@ -72,7 +77,8 @@ private:
     std::string_view m_systemFormat;
 };
 
-void SectionParser::literal(std::string_view text) {
+void SectionParser::literal(std::string_view text)
+{
     auto& tokens = m_section.tokens;
     if (!tokens.empty() && tokens.back().kind == TokenKind::Literal)
         tokens.back().text += text;
@@ -80,18 +86,21 @@ void SectionParser::literal(std::string_view text) {
         tokens.push_back(Token{TokenKind::Literal, 0, 0, std::string(text), {}});
 }
 
-void SectionParser::add(TokenKind kind, char ch, int count) {
+void SectionParser::add(TokenKind kind, char ch, int count)
+{
     m_section.tokens.push_back(Token{kind, ch, count, {}, {}});
 }
 
-std::size_t SectionParser::run(std::string_view raw, std::size_t at) const {
+std::size_t SectionParser::run(std::string_view raw, std::size_t at) const
+{
     std::size_t end = at + 1;
     while (end < raw.size() && lower(raw[end]) == lower(raw[at]))
         ++end;
     return end - at;
 }
 
-void SectionParser::bracket(std::string_view content) {
+void SectionParser::bracket(std::string_view content)
+{
     if (content.empty())
         return;
     const char first = content.front();
@@ -110,9 +119,13 @@ void SectionParser::bracket(std::string_view content) {
             m_systemFormat = "h:mm:ss AM/PM";
             return;
         }
+        if (locale.find('-') != std::string_view::npos) {
+            m_section.language = languageOfTag(locale); // [$-de-DE]
+            return;
+        }
         unsigned lcid = 0;
         std::from_chars(locale.data(), locale.data() + locale.size(), lcid, 16);
-        m_section.language = languageOfLocale(lcid & 0xFFFF);
+        m_section.language = languageOfLocale(lcid & 0xFFFF); // [$-407], [$-1000407]
         return;
     }
     if (first == '<' || first == '>' || first == '=') {
@@ -150,7 +163,8 @@ void SectionParser::bracket(std::string_view content) {
     // Colours, [DBNum1] and the like change nothing in the text.
 }
 
-void SectionParser::parse(std::string_view raw) {
+void SectionParser::parse(std::string_view raw)
+{
     for (std::size_t i = 0; i < raw.size();) {
         const char c = raw[i];
         const char l = lower(c);
@@ -260,7 +274,9 @@ void SectionParser::parse(std::string_view raw) {
                                    : l == 'd' ? TokenKind::Day
                                    : l == 'h' ? TokenKind::Hour
                                               : TokenKind::Second;
-            add(kind, l, static_cast<int>(length));
+            // Numeric parts show at most two digits: hhh is hh.
+            const bool numeric = l == 'h' || l == 's';
+            add(kind, l, static_cast<int>(numeric ? std::min<std::size_t>(length, 2) : length));
             i += length;
             continue;
         }
@@ -272,7 +288,8 @@ void SectionParser::parse(std::string_view raw) {
     }
 }
 
-bool isDatePart(TokenKind kind) noexcept {
+bool isDatePart(TokenKind kind) noexcept
+{
     switch (kind) {
     case TokenKind::Year:
     case TokenKind::Month:
@@ -289,12 +306,14 @@ bool isDatePart(TokenKind kind) noexcept {
     }
 }
 
-bool isThousandsSeparator(const Token& token) noexcept {
+bool isThousandsSeparator(const Token& token) noexcept
+{
     return token.kind == TokenKind::Comma;
 }
 
 // The characters a token of a number section shows when it stands in a date section.
-std::string spelling(const Token& token) {
+std::string spelling(const Token& token)
+{
     switch (token.kind) {
     case TokenKind::Digit:
     case TokenKind::DecimalPoint:
@@ -311,7 +330,8 @@ std::string spelling(const Token& token) {
     }
 }
 
-void finishDateTime(Section& section) {
+void finishDateTime(Section& section)
+{
     section.kind = SectionKind::DateTime;
     auto& tokens = section.tokens;
     // m and mm mean minutes right after an hour or right before a second.
@@ -372,7 +392,8 @@ void finishDateTime(Section& section) {
 
 // Commas between digit placeholders group thousands; commas after the last
 // placeholder of a run divide by a thousand each; any other comma is text.
-void resolveCommas(Section& section) {
+void resolveCommas(Section& section)
+{
     auto& tokens = section.tokens;
     std::vector<Token> result;
     result.reserve(tokens.size());
@@ -400,7 +421,8 @@ void resolveCommas(Section& section) {
 }
 
 // Finds numerator, bar and denominator; false when the bar is plain text.
-bool resolveFraction(Section& section) {
+bool resolveFraction(Section& section)
+{
     auto& tokens = section.tokens;
     std::size_t bar = 0;
     while (bar < tokens.size() && tokens[bar].kind != TokenKind::FractionBar)
@@ -427,7 +449,8 @@ bool resolveFraction(Section& section) {
     return true;
 }
 
-void finishNumber(Section& section) {
+void finishNumber(Section& section)
+{
     resolveCommas(section);
     auto& tokens = section.tokens;
     bool digits = false;
@@ -471,7 +494,8 @@ void finishNumber(Section& section) {
         section.kind = SectionKind::Scientific;
 }
 
-Section parseSection(std::string_view raw) {
+Section parseSection(std::string_view raw)
+{
     Section section;
     SectionParser parser(section);
     parser.parse(raw);
@@ -494,7 +518,8 @@ Section parseSection(std::string_view raw) {
 
 } // namespace
 
-bool Condition::matches(double value) const noexcept {
+bool Condition::matches(double value) const noexcept
+{
     switch (op) {
     case Comparison::None:
         return true;
@@ -514,11 +539,13 @@ bool Condition::matches(double value) const noexcept {
     return true;
 }
 
-bool isGeneralCode(std::string_view code) noexcept {
+bool isGeneralCode(std::string_view code) noexcept
+{
     return code.empty() || (code.size() == 7 && startsWithNoCase(code, "general"));
 }
 
-std::vector<Section> parseFormatCode(std::string_view code) {
+std::vector<Section> parseFormatCode(std::string_view code)
+{
     std::vector<Section> sections;
     for (const std::string_view raw : splitSections(code)) {
         if (sections.size() == 4)

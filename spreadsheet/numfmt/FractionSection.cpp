@@ -18,7 +18,8 @@ struct Fraction {
     std::int64_t denominator = 1;
 };
 
-Fraction closestFraction(double value, std::int64_t largestDenominator) {
+Fraction closestFraction(double value, std::int64_t largestDenominator)
+{
     Fraction best{std::llround(value), 1};
     double bestError = std::fabs(value - static_cast<double>(best.numerator));
     for (std::int64_t d = 2; d <= largestDenominator && bestError > 0; ++d) {
@@ -33,7 +34,8 @@ Fraction closestFraction(double value, std::int64_t largestDenominator) {
 }
 
 // Right-aligns a number in its placeholders (numerators).
-void appendRightAligned(std::int64_t n, const Token* begin, const Token* end, std::string& out) {
+void appendRightAligned(std::int64_t n, const Token* begin, const Token* end, std::string& out)
+{
     const std::string digits = std::to_string(n);
     const int places = static_cast<int>(end - begin);
     int padding = places - static_cast<int>(digits.size());
@@ -47,7 +49,8 @@ void appendRightAligned(std::int64_t n, const Token* begin, const Token* end, st
 }
 
 // Left-aligns a number in its placeholders (denominators).
-void appendLeftAligned(std::int64_t n, const Token* begin, const Token* end, std::string& out) {
+void appendLeftAligned(std::int64_t n, const Token* begin, const Token* end, std::string& out)
+{
     const std::string digits = std::to_string(n);
     out += digits;
     for (const Token* token = begin + std::min<std::ptrdiff_t>(digits.size(), end - begin);
@@ -58,7 +61,8 @@ void appendLeftAligned(std::int64_t n, const Token* begin, const Token* end, std
 }
 
 // The magnitude cut to the fifteen significant digits the application keeps.
-double fifteenDigits(double magnitude) {
+double fifteenDigits(double magnitude)
+{
     const DecimalDigits rounded = DecimalDigits::fromDouble(magnitude);
     if (rounded.isZero())
         return 0;
@@ -74,7 +78,8 @@ double fifteenDigits(double magnitude) {
 
 } // namespace
 
-void appendFractionSection(const Section& section, double magnitude, std::string& out) {
+void appendFractionSection(const Section& section, double magnitude, std::string& out)
+{
     const auto& tokens = section.tokens;
     std::size_t bar = 0;
     while (tokens[bar].kind != TokenKind::FractionBar)

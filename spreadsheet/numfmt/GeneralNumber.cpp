@@ -8,7 +8,8 @@
 namespace phonalyx::spreadsheet::detail {
 namespace {
 
-void appendUnsigned(std::uint64_t n, std::string& out) {
+void appendUnsigned(std::uint64_t n, std::string& out)
+{
     char buffer[24];
     char* p = buffer + sizeof buffer;
     do {
@@ -19,7 +20,8 @@ void appendUnsigned(std::uint64_t n, std::string& out) {
 }
 
 // Plain decimal notation, or false when the rounded number needs more than `room` characters.
-bool appendDecimal(DecimalDigits d, int room, std::string& out) {
+bool appendDecimal(DecimalDigits d, int room, std::string& out)
+{
     const int integerLength = std::max(d.point, 1);
     if (integerLength > room)
         return false;
@@ -39,7 +41,8 @@ bool appendDecimal(DecimalDigits d, int room, std::string& out) {
     return true;
 }
 
-void appendScientific(DecimalDigits d, int room, std::string& out) {
+void appendScientific(DecimalDigits d, int room, std::string& out)
+{
     int exponent = d.point - 1;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int exponentLength = std::abs(exponent) >= 100 ? 5 : 4;
@@ -68,7 +71,8 @@ void appendScientific(DecimalDigits d, int room, std::string& out) {
 
 } // namespace
 
-void appendGeneral(double value, std::string& out) {
+void appendGeneral(double value, std::string& out)
+{
     if (value == 0 || std::isnan(value)) {
         out += '0';
         return;

@@ -61,7 +61,8 @@ constexpr Names kNames[] = {
      {"zo", "ma", "di", "wo", "do", "vr", "za"}},
 };
 
-const Names& namesOf(int language) noexcept {
+const Names& namesOf(int language) noexcept
+{
     for (const Names& names : kNames) {
         if (names.language == language)
             return names;
@@ -71,18 +72,38 @@ const Names& namesOf(int language) noexcept {
 
 } // namespace
 
-std::string_view monthName(int language, int month, bool abbreviated) noexcept {
+std::string_view monthName(int language, int month, bool abbreviated) noexcept
+{
     const Names& names = namesOf(language);
     const int index = (month - 1) % 12;
     return abbreviated ? names.shortMonths[index] : names.months[index];
 }
 
-std::string_view dayName(int language, int weekday, bool abbreviated) noexcept {
+std::string_view dayName(int language, int weekday, bool abbreviated) noexcept
+{
     const Names& names = namesOf(language);
     return abbreviated ? names.shortDays[weekday % 7] : names.days[weekday % 7];
 }
 
-int languageOfLocale(unsigned lcid) noexcept {
+int languageOfTag(std::string_view tag) noexcept
+{
+    struct Code {
+        std::string_view prefix;
+        int language;
+    };
+    static constexpr Code kCodes[] = {{"en", 0x09}, {"de", 0x07}, {"fr", 0x0C}, {"es", 0x0A},
+                                      {"it", 0x10}, {"pt", 0x16}, {"nl", 0x13}};
+    const std::string_view primary = tag.substr(0, tag.find('-'));
+    for (const Code& code : kCodes) {
+        if (primary.size() == 2 && (primary[0] | 0x20) == code.prefix[0] &&
+            (primary[1] | 0x20) == code.prefix[1])
+            return code.language;
+    }
+    return kEnglish;
+}
+
+int languageOfLocale(unsigned lcid) noexcept
+{
     const int language = static_cast<int>(lcid & 0x3FF);
     for (const Names& names : kNames) {
         if (names.language == language)

@@ -15,5 +15,7 @@ std::string_view monthName(int language, int month, bool abbreviated) noexcept;
 std::string_view dayName(int language, int weekday, bool abbreviated) noexcept;
 // The primary language of a locale id, or English for ids without names here.
 int languageOfLocale(unsigned lcid) noexcept;
+// The same for a language tag such as de-DE.
+int languageOfTag(std::string_view tag) noexcept;
 
 } // namespace phonalyx::spreadsheet::detail

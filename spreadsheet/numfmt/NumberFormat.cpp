@@ -5,6 +5,7 @@
 #include "GeneralNumber.h"
 #include "NumberSection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct NumberFormat::Compiled {
     bool dateTime = false;
     bool conditional = false;
     std::vector<Section> sections; // empty for General
+    int numberSections = 0;        // the leading sections that numbers go through
+    int textSection = -1;          // the section text values go through, if any
 };
 
 namespace {
@@ -31,16 +34,13 @@ struct Choice {
     bool minus = false; // whether a negative value shows its minus sign
 };
 
-int numberSectionCount(const std::vector<Section>& sections) {
-    return static_cast<int>(std::min<std::size_t>(sections.size(), 3));
-}
-
 // Without conditions: positive;negative;zero, where the negative section
 // shows the value without its sign. With conditions the first and second
 // sections apply when their condition holds and the next one otherwise; only
 // the first and the last shows the minus sign.
-Choice chooseSection(const std::vector<Section>& sections, bool conditional, double value) {
-    const int count = numberSectionCount(sections);
+Choice chooseSection(const std::vector<Section>& sections, int count, bool conditional,
+                     double value)
+{
     if (!conditional) {
         if (count == 1 || (value > 0) || (value == 0 && count == 2))
             return {&sections[0], count == 1};
@@ -62,25 +62,37 @@ Choice chooseSection(const std::vector<Section>& sections, bool conditional, dou
     return {};
 }
 
-void appendUnshowable(std::string& out) {
+void appendUnshowable(std::string& out)
+{
     out += kUnshowable;
 }
 
 } // namespace
 
 NumberFormat::NumberFormat()
-    : NumberFormat("General") {}
+    : NumberFormat("General")
+{}
 
-NumberFormat::NumberFormat(std::string_view code) {
+NumberFormat::NumberFormat(std::string_view code)
+{
     auto compiled = std::make_shared<Compiled>();
     compiled->code = std::string(code);
     if (!detail::isGeneralCode(code)) {
         compiled->sections = detail::parseFormatCode(code);
-        const int count = numberSectionCount(compiled->sections);
-        compiled->general = count == 1 && compiled->sections[0].tokens.size() == 1 &&
-                            compiled->sections[0].tokens[0].kind == detail::TokenKind::General &&
-                            compiled->sections.size() == 1;
-        for (int i = 0; i < count; ++i) {
+        // The fourth section is for text; so is a last section that holds @
+        // (as in m/d/yyyy;@), which leaves the sections before it to numbers.
+        const int count = static_cast<int>(compiled->sections.size());
+        compiled->numberSections = std::min(count, 3);
+        if (count == 4) {
+            compiled->textSection = 3;
+        } else if (compiled->sections.back().kind == SectionKind::Text) {
+            compiled->textSection = count - 1;
+            compiled->numberSections = std::max(count - 1, 1);
+        }
+        compiled->general = compiled->sections.size() == 1 &&
+                            compiled->sections[0].tokens.size() == 1 &&
+                            compiled->sections[0].tokens[0].kind == detail::TokenKind::General;
+        for (int i = 0; i < compiled->numberSections; ++i) {
             const Section& section = compiled->sections[static_cast<std::size_t>(i)];
             compiled->dateTime = compiled->dateTime || section.kind == SectionKind::DateTime;
             compiled->conditional =
@@ -96,13 +108,15 @@ NumberFormat& NumberFormat::operator=(const NumberFormat&) = default;
 NumberFormat::NumberFormat(NumberFormat&&) noexcept = default;
 NumberFormat& NumberFormat::operator=(NumberFormat&&) noexcept = default;
 
-void NumberFormat::format(double value, DateSystem dates, std::string& out) const {
+void NumberFormat::format(double value, DateSystem dates, std::string& out) const
+{
     const Compiled& compiled = *m_compiled;
     if (compiled.general || !std::isfinite(value)) {
         detail::appendGeneral(value, out);
         return;
     }
-    const Choice choice = chooseSection(compiled.sections, compiled.conditional, value);
+    const Choice choice =
+        chooseSection(compiled.sections, compiled.numberSections, compiled.conditional, value);
     if (choice.section == nullptr) {
         appendUnshowable(out);
         return;
@@ -149,21 +163,19 @@ void NumberFormat::format(double value, DateSystem dates, std::string& out) cons
     }
 }
 
-std::string NumberFormat::format(double value, DateSystem dates) const {
+std::string NumberFormat::format(double value, DateSystem dates) const
+{
     std::string out;
     format(value, dates, out);
     return out;
 }
 
-std::string NumberFormat::formatText(std::string_view text) const {
+std::string NumberFormat::formatText(std::string_view text) const
+{
     const Compiled& compiled = *m_compiled;
-    const Section* section = nullptr;
-    if (compiled.sections.size() >= 4)
-        section = &compiled.sections[3];
-    else if (!compiled.sections.empty() && compiled.sections[0].kind == SectionKind::Text)
-        section = &compiled.sections[0];
-    if (section == nullptr)
+    if (compiled.textSection < 0)
         return std::string(text);
+    const Section* section = &compiled.sections[static_cast<std::size_t>(compiled.textSection)];
     std::string out;
     for (const detail::Token& token : section->tokens) {
         switch (token.kind) {
@@ -185,11 +197,13 @@ std::string NumberFormat::formatText(std::string_view text) const {
     return out;
 }
 
-bool NumberFormat::isDateTime() const noexcept {
+bool NumberFormat::isDateTime() const noexcept
+{
     return m_compiled->dateTime;
 }
 
-const std::string& NumberFormat::code() const noexcept {
+const std::string& NumberFormat::code() const noexcept
+{
     return m_compiled->code;
 }
 

@@ -7,17 +7,20 @@
 namespace phonalyx::spreadsheet::detail {
 namespace {
 
-DecimalDigits scaledDigits(const Section& section, double magnitude) {
+DecimalDigits scaledDigits(const Section& section, double magnitude)
+{
     DecimalDigits digits = DecimalDigits::fromDouble(magnitude);
     digits.shift(2 * section.percents - 3 * section.thousandsScale);
     return digits;
 }
 
-int floorDiv(int a, int b) {
+int floorDiv(int a, int b)
+{
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-void appendExponent(int exponent, const Token& marker, int digits, std::string& out) {
+void appendExponent(int exponent, const Token& marker, int digits, std::string& out)
+{
     out += marker.ch;
     if (exponent < 0)
         out += '-';
@@ -31,7 +34,8 @@ void appendExponent(int exponent, const Token& marker, int digits, std::string& 
 
 } // namespace
 
-void appendDecimalSection(const Section& section, double magnitude, std::string& out) {
+void appendDecimalSection(const Section& section, double magnitude, std::string& out)
+{
     DecimalDigits digits = scaledDigits(section, magnitude);
     digits.roundToDecimals(section.fractionDigits);
     const Token* tokens = section.tokens.data();
@@ -41,7 +45,8 @@ void appendDecimalSection(const Section& section, double magnitude, std::string&
 
 // The exponent is a multiple of the mantissa's integer placeholders, so
 // ##0.0E+0 gives engineering notation and 0.00E+00 one digit before the point.
-void appendScientificSection(const Section& section, double magnitude, std::string& out) {
+void appendScientificSection(const Section& section, double magnitude, std::string& out)
+{
     const DecimalDigits digits = scaledDigits(section, magnitude);
     const int step = std::max(section.integerDigits, 1);
     DecimalDigits mantissa = digits;

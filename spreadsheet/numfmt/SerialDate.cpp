@@ -4,7 +4,8 @@ namespace phonalyx::spreadsheet::detail {
 namespace {
 
 // Days since 1970-01-01 to a proleptic Gregorian date (era arithmetic over 400-year cycles).
-CivilDate civilFromUnixDays(long z) noexcept {
+CivilDate civilFromUnixDays(long z) noexcept
+{
     z += 719468;
     const long era = (z >= 0 ? z : z - 146096) / 146097;
     const long dayOfEra = z - era * 146097;
@@ -24,11 +25,13 @@ constexpr long kUnixDayOf1904_01_01 = -24107;
 
 } // namespace
 
-long lastSerialDay(DateSystem system) noexcept {
+long lastSerialDay(DateSystem system) noexcept
+{
     return system == DateSystem::Date1900 ? 2958465 : 2957003;
 }
 
-CivilDate civilFromSerial(long serialDay, DateSystem system) noexcept {
+CivilDate civilFromSerial(long serialDay, DateSystem system) noexcept
+{
     CivilDate date;
     if (system == DateSystem::Date1904) {
         date = civilFromUnixDays(kUnixDayOf1904_01_01 + serialDay);

@@ -54,6 +54,7 @@ constexpr FormatCase kTimes[] = {
     {"h \"h\" m \"min\"", (3600 + 2 * 60) * kSecond, "1 h 2 min"},
     {"yyyy-mm-dd hh:mm", kAug31of2021 + 0.5, "2021-08-31 12:00"},
     {"mmss.0", 90.5 * kSecond, "0130.5"},
+    {"hhh:mm:sss", (3600 + 2 * 60 + 3) * kSecond, "01:02:03"},
     {"[$-F400]h:mm:ss\\ AM/PM", 0.75, "6:00:00 PM"},
 };
 

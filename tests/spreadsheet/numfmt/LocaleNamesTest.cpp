@@ -26,6 +26,9 @@ constexpr FormatCase kLanguages[] = {
     {"[$-411]mmmm", kMarch1of2021, "March"}, // no names here for Japanese: English
     {"[$-1000407]mmmm", kMarch1of2021, "M\xC3\xA4rz"},
     {"[$-407]d. mmmm yyyy", kMarch1of2021, "1. M\xC3\xA4rz 2021"},
+    {"[$-de-DE]mmmm", kMarch1of2021, "M\xC3\xA4rz"},
+    {"[$-fr-FR]dddd", kMarch1of2021, "lundi"},
+    {"[$-en-US]mmmm", kMarch1of2021, "March"},
 };
 
 constexpr FormatCase kCurrencies[] = {

@@ -25,6 +25,10 @@ constexpr FormatCase kSections[] = {
     {"0.00;[Red]0.00", -1, "1.00"},
     {"General;-General", -1234567890123, "-1.23457E+12"},
     {"0;-0;0;@", -3, "-3"},
+    // A last section holding @ is the text section; numbers keep the ones before it.
+    {"0.00;@", -5, "-5.00"},
+    {"[$-409]m/d/yyyy;@", 44439, "8/31/2021"},
+    {"m/d/yyyy;@", -1, "########"},
 };
 
 // Conditions: the first section whose condition holds; a section without
@@ -88,6 +92,8 @@ constexpr TextCase kTexts[] = {
     {"_(@_)", "x", " x "},
     {"[Red]@", "x", "x"},
     {"0;-0;0;[Blue]@", "", ""},
+    {"[$-409]mmmm d, yyyy;@", "abc", "abc"},
+    {"0.00;\"<\"@\">\"", "x", "<x>"},
 };
 
 TEST(NumberFormat, TextValuesGoThroughTheTextSection)
