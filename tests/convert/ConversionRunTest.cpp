@@ -5,6 +5,7 @@
 
 #include "spreadsheet/core/Workbook.h"
 #include "spreadsheet/core/Worksheet.h"
+#include "tests/convert/ConversionRunWorkbooks.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QDir>
@@ -33,9 +34,11 @@ struct ScriptedBlocks {
 class ScriptedApplicationWindow final : public spreadsheet::ApplicationWindow {
 public:
     explicit ScriptedApplicationWindow(ScriptedBlocks& blocks)
-        : m_blocks(blocks) {}
+        : m_blocks(blocks)
+    {}
     void show(Application&) override { ++m_blocks.shown; }
-    std::optional<Range> askForRange(Application& application, const std::string& prompt) override {
+    std::optional<Range> askForRange(Application& application, const std::string& prompt) override
+    {
         m_blocks.prompts.push_back(prompt);
         if (m_blocks.answers.empty())
             return std::nullopt;
@@ -74,21 +77,24 @@ public:
     bool option4Checked() override { return option == 4; }
     bool option5Checked() override { return option == 5; }
     void setPointer(int pointer) override { pointers.push_back(pointer); }
-    void letEventsRun() override {
+    void letEventsRun() override
+    {
         if (onEvents)
             onEvents();
     }
     Prompts& prompts() override { return scriptedPrompts; }
     void showProgress(const QString& text) override { progress.push_back(text); }
     void endProgress() override { ++progressEnded; }
-    std::unique_ptr<spreadsheet::ApplicationWindow> createApplicationWindow() override {
+    std::unique_ptr<spreadsheet::ApplicationWindow> createApplicationWindow() override
+    {
         return std::make_unique<ScriptedApplicationWindow>(blocks);
     }
 };
 
 class ConversionRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_dir.isValid());
         QDir(m_dir.path()).mkpath(QStringLiteral("in"));
         QDir(m_dir.path()).mkpath(QStringLiteral("out"));
@@ -99,7 +105,8 @@ protected:
     QString path(const QString& relative) const { return m_dir.filePath(relative); }
 
     // A workbook of one sheet with these rows, as delimited text.
-    QString writeBook(const QString& relative, const QByteArray& rows) {
+    QString writeBook(const QString& relative, const QByteArray& rows)
+    {
         const QString file = path(relative);
         QDir().mkpath(QFileInfo(file).path());
         QFile out(file);
@@ -109,7 +116,8 @@ protected:
     }
 
     // The displayed texts of the first sheet's used range, row by row.
-    static std::vector<std::vector<std::string>> texts(const QString& file) {
+    static std::vector<std::vector<std::string>> texts(const QString& file)
+    {
         auto workbook = spreadsheet::Workbook::open(file.toStdU16String());
         spreadsheet::Worksheet& sheet = *workbook->worksheets().front();
         const spreadsheet::CellRect used = sheet.usedRect();
@@ -123,7 +131,8 @@ protected:
     }
 
     // Makes a desktop spreadsheet program appear to run for this user.
-    void pretendSpreadsheetProgramRuns() {
+    void pretendSpreadsheetProgramRuns()
+    {
         QDir(path(QStringLiteral("proc"))).mkpath(QStringLiteral("4242"));
         QFile comm(path(QStringLiteral("proc/4242/comm")));
         ASSERT_TRUE(comm.open(QIODevice::WriteOnly));
@@ -141,7 +150,8 @@ protected:
 
 using Rows = std::vector<std::vector<std::string>>;
 
-TEST_F(ConversionRunTest, EntireWorkbookScopeConvertsEveryListedFileIntoTheResultsFolder) {
+TEST_F(ConversionRunTest, EntireWorkbookScopeConvertsEveryListedFileIntoTheResultsFolder)
+{
     window.entries = {writeBook("in/a.csv", "Name,Phone\nFLOWERS,1-800-FLOWERS\n"),
                       writeBook("in/b.csv", "x,12345,y\n")};
     click();
@@ -154,7 +164,8 @@ TEST_F(ConversionRunTest, EntireWorkbookScopeConvertsEveryListedFileIntoTheResul
     EXPECT_FALSE(run.isRunning());
 }
 
-TEST_F(ConversionRunTest, ActiveSheetScopeConvertsEveryListedFile) {
+TEST_F(ConversionRunTest, ActiveSheetScopeConvertsEveryListedFile)
+{
     window.option = 4;
     window.entries = {writeBook("in/a.csv", "abc\n"), writeBook("in/b.csv", "def,ghi\n")};
     click();
@@ -164,7 +175,8 @@ TEST_F(ConversionRunTest, ActiveSheetScopeConvertsEveryListedFile) {
     EXPECT_EQ(texts(path("out/b.csv")), (Rows{{"333", "444"}}));
 }
 
-TEST_F(ConversionRunTest, BlockScopeShowsEachWorkbookAndConvertsTheSelectedBlocks) {
+TEST_F(ConversionRunTest, BlockScopeShowsEachWorkbookAndConvertsTheSelectedBlocks)
+{
     window.option = 5;
     window.entries = {writeBook("in/a.csv", "ab,cd\nef,gh\n"), writeBook("in/b.csv", "ab,cd\n")};
     window.blocks.answers = {"B1:B2", "A1"};
@@ -179,7 +191,43 @@ TEST_F(ConversionRunTest, BlockScopeShowsEachWorkbookAndConvertsTheSelectedBlock
               (std::vector<std::string>(2, "Highlight a block of cells with mouse")));
 }
 
-TEST_F(ConversionRunTest, NoScopeSelectedSavesTheWorkbookUnchanged) {
+TEST_F(ConversionRunTest, EachScopeConvertsItsCellsOfEveryListedXlsxWorkbook)
+{
+    struct Case {
+        const char* name;
+        int option;
+        std::optional<std::string> block;
+        Rows first, second;
+    };
+    const Rows first{{"abc", "1-800-FLOWERS"}}, second{{"def"}};
+    const Case cases[] = {
+        {"entire workbook", 3, {}, {{"222", "3569377"}}, {{"333"}}},
+        {"active sheet", 4, {}, first, {{"333"}}},
+        {"block on another sheet", 5, "First!B1", {{"abc", "3569377"}}, second},
+        {"block on the active sheet", 5, "A1", first, {{"333"}}},
+    };
+    const std::vector<test::SheetContent> sheets{{"First", first}, {"Second", second}};
+    test::writeXlsx(path("in/a.xlsx"), sheets, 1);
+    test::writeXlsx(path("in/b.xlsx"), sheets, 1);
+    window.entries = {path("in/a.xlsx"), path("in/b.xlsx")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.scriptedPrompts.clear();
+        window.option = c.option;
+        window.blocks.answers = {c.block, c.block};
+        click();
+
+        EXPECT_EQ(messages(), std::vector<QString>{"Done."});
+        for (const char* output : {"out/a.xlsx", "out/b.xlsx"}) {
+            EXPECT_EQ(test::sheetTexts(path(output), "First"), c.first) << output;
+            EXPECT_EQ(test::sheetTexts(path(output), "Second"), c.second) << output;
+        }
+    }
+    EXPECT_EQ(test::sheetTexts(path("in/a.xlsx"), "First"), first) << "sources stay as they were";
+}
+
+TEST_F(ConversionRunTest, NoScopeSelectedSavesTheWorkbookUnchanged)
+{
     window.option = 0;
     window.entries = {writeBook("in/a.csv", "abc\n")};
     click();
@@ -188,7 +236,8 @@ TEST_F(ConversionRunTest, NoScopeSelectedSavesTheWorkbookUnchanged) {
     EXPECT_EQ(texts(path("out/a.csv")), (Rows{{"abc"}}));
 }
 
-TEST_F(ConversionRunTest, ChecksComeInOrderAndEndTheRun) {
+TEST_F(ConversionRunTest, ChecksComeInOrderAndEndTheRun)
+{
     struct Case {
         const char* name;
         bool listed;
@@ -218,7 +267,8 @@ TEST_F(ConversionRunTest, ChecksComeInOrderAndEndTheRun) {
     EXPECT_FALSE(QFile::exists(path("out/a.csv")));
 }
 
-TEST_F(ConversionRunTest, RunningSpreadsheetProgramAndTheAnswerNoEndTheRunSilently) {
+TEST_F(ConversionRunTest, RunningSpreadsheetProgramAndTheAnswerNoEndTheRunSilently)
+{
     pretendSpreadsheetProgramRuns();
     window.entries = {writeBook("in/a.csv", "abc\n")};
     click();
@@ -231,7 +281,8 @@ TEST_F(ConversionRunTest, RunningSpreadsheetProgramAndTheAnswerNoEndTheRunSilent
     EXPECT_FALSE(run.isRunning());
 }
 
-TEST_F(ConversionRunTest, RunningSpreadsheetProgramAndTheAnswerYesGoOn) {
+TEST_F(ConversionRunTest, RunningSpreadsheetProgramAndTheAnswerYesGoOn)
+{
     pretendSpreadsheetProgramRuns();
     window.scriptedPrompts.answerMessage(MessageAnswer::Yes);
     window.entries = {writeBook("in/a.csv", "abc\n")};
@@ -242,7 +293,8 @@ TEST_F(ConversionRunTest, RunningSpreadsheetProgramAndTheAnswerYesGoOn) {
     EXPECT_EQ(texts(path("out/a.csv")), (Rows{{"222"}}));
 }
 
-TEST_F(ConversionRunTest, SecondClickDuringARunDoesNothing) {
+TEST_F(ConversionRunTest, SecondClickDuringARunDoesNothing)
+{
     window.entries = {writeBook("in/a.csv", "abc\n"), writeBook("in/b.csv", "def\n")};
     int clicksDuringRun = 0;
     window.onEvents = [&] {
@@ -257,7 +309,8 @@ TEST_F(ConversionRunTest, SecondClickDuringARunDoesNothing) {
     EXPECT_FALSE(run.isRunning());
 }
 
-TEST_F(ConversionRunTest, PointerIsBusyBeforeEveryLongStepAndDefaultAtTheEnd) {
+TEST_F(ConversionRunTest, PointerIsBusyBeforeEveryLongStepAndDefaultAtTheEnd)
+{
     window.option = 4;
     window.entries = {writeBook("in/a.csv", "abc\n")};
     // A folder scan ending between files sets the default pointer; the run
@@ -269,7 +322,8 @@ TEST_F(ConversionRunTest, PointerIsBusyBeforeEveryLongStepAndDefaultAtTheEnd) {
     EXPECT_EQ(window.pointers, (std::vector<int>{11, 0, 11, 11, 11, 11, 0}));
 }
 
-TEST_F(ConversionRunTest, ProgressNamesEachFileAndEndsWithTheRun) {
+TEST_F(ConversionRunTest, ProgressNamesEachFileAndEndsWithTheRun)
+{
     window.entries = {writeBook("in/a.csv", "abc\n"), writeBook("in/sub/b.csv", "def\n")};
     click();
 
@@ -277,7 +331,8 @@ TEST_F(ConversionRunTest, ProgressNamesEachFileAndEndsWithTheRun) {
     EXPECT_EQ(window.progressEnded, 1);
 }
 
-TEST_F(ConversionRunTest, TrailingSeparatorOfTheResultsFolderGivesSingleSeparators) {
+TEST_F(ConversionRunTest, TrailingSeparatorOfTheResultsFolderGivesSingleSeparators)
+{
     window.entries = {writeBook("in/a.csv", "abc\n")};
     window.folder = path("out") + "/";
     click();
@@ -298,7 +353,8 @@ TEST_F(ConversionRunTest, TrailingSeparatorOfTheResultsFolderGivesSingleSeparato
     EXPECT_EQ(shown[1], "Done.");
 }
 
-TEST_F(ConversionRunTest, TwoListedFilesWithTheSameNameAreSavedToOneOutputInTurn) {
+TEST_F(ConversionRunTest, TwoListedFilesWithTheSameNameAreSavedToOneOutputInTurn)
+{
     window.entries = {writeBook("in/one/same.csv", "abc\n"),
                       writeBook("in/two/same.csv", "wxyz\n")};
     click();
@@ -307,7 +363,8 @@ TEST_F(ConversionRunTest, TwoListedFilesWithTheSameNameAreSavedToOneOutputInTurn
     EXPECT_EQ(texts(path("out/same.csv")), (Rows{{"9999"}})) << "the later file wins";
 }
 
-TEST_F(ConversionRunTest, MissingListedFileIsReportedOnceAtLine122AndTheNextIsConverted) {
+TEST_F(ConversionRunTest, MissingListedFileIsReportedOnceAtLine122AndTheNextIsConverted)
+{
     struct Case {
         const char* name;
         std::vector<const char*> entries; // "-" for the missing file
@@ -342,7 +399,8 @@ TEST_F(ConversionRunTest, MissingListedFileIsReportedOnceAtLine122AndTheNextIsCo
     }
 }
 
-TEST_F(ConversionRunTest, DoneFollowsTheLastBlockSelection) {
+TEST_F(ConversionRunTest, DoneFollowsTheLastBlockSelection)
+{
     struct Case {
         const char* name;
         std::optional<std::string> first, second;
@@ -376,7 +434,8 @@ TEST_F(ConversionRunTest, DoneFollowsTheLastBlockSelection) {
     }
 }
 
-TEST_F(ConversionRunTest, EntriesAppendedDuringARunAreNotConvertedByIt) {
+TEST_F(ConversionRunTest, EntriesAppendedDuringARunAreNotConvertedByIt)
+{
     const QString late = writeBook("in/late.csv", "abc\n");
     window.entries = {writeBook("in/a.csv", "abc\n")};
     window.onEvents = [&] { window.entries << late; };
@@ -388,7 +447,8 @@ TEST_F(ConversionRunTest, EntriesAppendedDuringARunAreNotConvertedByIt) {
     EXPECT_EQ(window.progress, std::vector<QString>{"file 1 of 1: a.csv"});
 }
 
-TEST_F(ConversionRunTest, EntriesReorderedDuringARunAreReadAsTheListThenStands) {
+TEST_F(ConversionRunTest, EntriesReorderedDuringARunAreReadAsTheListThenStands)
+{
     window.entries = {writeBook("in/a.csv", "abc\n"), writeBook("in/b.csv", "def\n")};
     bool swapped = false;
     window.onEvents = [&] {
