@@ -1,0 +1,119 @@
+// phonalyx-convert on small Office Open XML workbooks made here: the scopes
+// across several sheets, quoted sheet names, and a locked cell that stops a
+// file without leaving an output behind.
+
+#include "cli/ConvertTool.h"
+#include "spreadsheet/core/Workbook.h"
+#include "tests/spreadsheet/xlsx/TestPackage.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace phonalyx::cli {
+namespace {
+
+using test::WorkbookBuilder;
+
+std::string text(const char* ref, const char* value)
+{
+    return std::string("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+}
+
+std::string row(int number, const std::string& cells)
+{
+    return "<row r=\"" + std::to_string(number) + "\">" + cells + "</row>";
+}
+
+class ConvertXlsxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_book = (folder() / "Book.xlsx").string();
+        WorkbookBuilder()
+            .sheet("First", row(1, text("A1", "1-800-FLOWERS") + "<c r=\"B1\"><v>12345</v></c>"))
+            .sheet("My Sheet", row(2, text("B2", "ab") + text("C2", "cd")) +
+                                   row(3, "<c r=\"B3\" t=\"b\"><v>1</v></c>"))
+            .sheet("Last", row(1, text("A1", "xyz")))
+            .activeTab(1)
+            .save(m_book);
+    }
+
+    std::filesystem::path folder() const { return m_dir.path().toStdString(); }
+
+    std::string dryRun(std::vector<std::string> options)
+    {
+        options.push_back("--dry-run");
+        options.push_back(m_book);
+        std::ostringstream out, err;
+        EXPECT_EQ(runConvertTool(options, out, err, false), 0) << err.str();
+        // Without the path, which every line starts with.
+        std::string lines = out.str();
+        for (std::size_t at; (at = lines.find(m_book + "\t")) != std::string::npos;)
+            lines.erase(at, m_book.size() + 1);
+        return lines;
+    }
+
+    std::string m_book;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ConvertXlsxTest, ScopesOverSeveralSheets)
+{
+    struct Case {
+        std::vector<std::string> options;
+        const char* lines;
+    };
+    const Case kCases[] = {
+        {{},
+         "First\tA1\t1-800-FLOWERS\t3569377\nFirst\tB1\t12345\t\n"
+         "My Sheet\tB2\tab\t22\nMy Sheet\tC2\tcd\t23\nMy Sheet\tB3\tTRUE\t8783\n"
+         "Last\tA1\txyz\t999\n"},
+        {{"--scope", "active"},
+         "My Sheet\tB2\tab\t22\nMy Sheet\tC2\tcd\t23\nMy Sheet\tB3\tTRUE\t8783\n"},
+        {{"--block", "'My Sheet'!C:C"}, "My Sheet\tC2\tcd\t23\n"},
+        {{"--block", "B2:B3"}, "My Sheet\tB2\tab\t22\nMy Sheet\tB3\tTRUE\t8783\n"},
+        {{"--block", "first!A1:XFD1048576"},
+         "First\tA1\t1-800-FLOWERS\t3569377\nFirst\tB1\t12345\t\n"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(dryRun(c.options), c.lines);
+}
+
+TEST_F(ConvertXlsxTest, SavedWorkbookHoldsTheDigits)
+{
+    const std::filesystem::path out = folder() / "out";
+    std::filesystem::create_directory(out);
+    std::ostringstream stdOut, stdErr;
+    ASSERT_EQ(
+        runConvertTool({"--scope", "active", "--out", out.string(), m_book}, stdOut, stdErr, false),
+        0)
+        << stdErr.str();
+    const auto saved = spreadsheet::Workbook::open(out / "Book.xlsx");
+    spreadsheet::Worksheet& converted = *saved->worksheetNamed("My Sheet");
+    EXPECT_EQ(converted.text({2, 2}), "22");
+    EXPECT_EQ(converted.text({3, 2}), "8783");
+    EXPECT_EQ(saved->worksheetNamed("First")->text({1, 1}), "1-800-FLOWERS");
+}
+
+TEST_F(ConvertXlsxTest, ALockedCellFailsTheFileAndSavesNothing)
+{
+    const std::string guarded = (folder() / "Guarded.xlsx").string();
+    WorkbookBuilder()
+        .sheet("G", row(1, text("A1", "ab")), "<sheetProtection sheet=\"1\"/>")
+        .save(guarded);
+    const std::filesystem::path out = folder() / "out";
+    std::filesystem::create_directory(out);
+    std::ostringstream stdOut, stdErr;
+    EXPECT_EQ(runConvertTool({"--out", out.string(), guarded, m_book}, stdOut, stdErr, false), 1);
+    const std::string errors = stdErr.str();
+    EXPECT_EQ(errors.rfind(guarded + ": ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_FALSE(std::filesystem::exists(out / "Guarded.xlsx"));
+    EXPECT_TRUE(std::filesystem::exists(out / "Book.xlsx")) << "the other file still converts";
+}
+
+} // namespace
+} // namespace phonalyx::cli
