@@ -1,19 +1,36 @@
-// The program: create the main window, show it, run the event loop.
+// The program: create the main window hidden, run its load, show it, and run
+// the event loop until the window closes.
 
 #include "app/QtPrompts.h"
+#include "app/shell/ProductInfo.h"
+#include "app/startup/EndProcessOnClose.h"
+#include "app/startup/SettingsStore.h"
+#include "app/startup/StartupServices.h"
 #include "app/window/Form1.h"
 #include "filelist/QtFileDialogs.h"
 
 #include <QApplication>
+#include <cstdlib>
+#include <memory>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(phonalyx::kSettingsOrganisation);
+    QCoreApplication::setApplicationName(phonalyx::kProductName);
+
     phonalyx::QtPrompts prompts;
     phonalyx::QtFileDialogs dialogs;
     phonalyx::Form1 form(prompts, dialogs);
     prompts.setParent(&form);
     dialogs.setParent(&form);
+    auto* services =
+        new phonalyx::StartupServices(std::make_unique<phonalyx::SettingsStore>(), &form);
+    new phonalyx::EndProcessOnClose(form);
+
     form.Form_Load();
+    if (services->programMustEnd())
+        return EXIT_FAILURE; // the load told the user why; the window never showed
     form.show();
     return application.exec();
 }

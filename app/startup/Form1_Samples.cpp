@@ -1,10 +1,23 @@
+// "Load Sample/Example Files": appends the recorded samples and offers to
+// show their folder.
+
 #include "app/window/Form1.h"
+
+#include "app/shell/GuardedHandler.h"
+#include "app/startup/SampleFiles.h"
+#include "app/startup/StartupServices.h"
 
 namespace phonalyx {
 
 void Form1::PushButton3_Click()
 {
-    // Placeholder so that the program links; loading the samples lands here.
+    StartupServices& services = StartupServices::of(*this);
+    GuardedHandler guard(prompts(),
+                         QStringLiteral("in Phonalyx2021/08/31.Form1.PushButton3_Click "));
+    guard.step(100, [&] {
+        LoadSampleFiles(ListView1()->entries(), services.settings(), prompts(), programFolder(),
+                        services.openUrl, services.letEventsRun);
+    });
 }
 
 } // namespace phonalyx

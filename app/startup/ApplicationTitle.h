@@ -1,0 +1,20 @@
+#pragma once
+// The application title: the caption of every message box and prompt that
+// names none of its own.
+
+#include <QString>
+
+namespace phonalyx {
+
+inline constexpr qsizetype kApplicationTitleLimit = 40;
+
+// Drops the last word of `productName`, and further words while the rest is
+// longer than 40 characters. A name without a blank is kept whole (cut to 40
+// characters), so the one-word product name is its own title.
+QString ApplicationTitleFor(const QString& productName);
+
+// Sets the title derived from the product name as the application's display
+// name, which the program's prompts show as their caption.
+void SetApplicationTitle();
+
+} // namespace phonalyx

@@ -1,0 +1,57 @@
+#include "SettingsStore.h"
+
+#include "app/shell/Failure.h"
+#include "app/shell/ProductInfo.h"
+
+#include <QSettings>
+
+namespace phonalyx {
+
+namespace {
+
+QString groupKey(const QString& key)
+{
+    return kProductName + QLatin1Char('/') + key;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore()
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             kSettingsOrganisation, kProductName))
+{}
+
+SettingsStore::SettingsStore(const QString& iniFile)
+    : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
+{}
+
+SettingsStore::~SettingsStore() = default;
+
+bool SettingsStore::contains(const QString& key) const
+{
+    return m_settings->contains(groupKey(key));
+}
+
+QString SettingsStore::read(const QString& key, const QString& defaultValue) const
+{
+    const QVariant value = m_settings->value(groupKey(key));
+    // An absent key gives an invalid variant; an empty stored string a valid one.
+    return value.isValid() ? value.toString() : defaultValue;
+}
+
+void SettingsStore::write(const QString& key, const QString& value)
+{
+    m_settings->setValue(groupKey(key), value);
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError)
+        throw Failure(FailureNumber::PermissionDenied,
+                      QStringLiteral("The setting %1 could not be written to %2")
+                          .arg(key, m_settings->fileName()));
+}
+
+QString SettingsStore::location() const
+{
+    return m_settings->fileName();
+}
+
+} // namespace phonalyx

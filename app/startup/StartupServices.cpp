@@ -1,0 +1,31 @@
+#include "StartupServices.h"
+
+#include "app/startup/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+namespace phonalyx {
+
+StartupServices::StartupServices(std::unique_ptr<SettingsStore> settings, QObject* window)
+    : QObject(window)
+    , desktopLocation(
+          [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); })
+    , random(systemRandomSource())
+    , openUrl(systemUrlOpener())
+    , letEventsRun([] { QCoreApplication::processEvents(); })
+    , m_settings(std::move(settings))
+{
+    setObjectName(QStringLiteral("StartupServices"));
+}
+
+StartupServices::~StartupServices() = default;
+
+StartupServices& StartupServices::of(QObject& window)
+{
+    if (auto* attached = window.findChild<StartupServices*>(QString(), Qt::FindDirectChildrenOnly))
+        return *attached;
+    return *new StartupServices(std::make_unique<SettingsStore>(), &window);
+}
+
+} // namespace phonalyx
