@@ -73,8 +73,12 @@ void appendScientific(DecimalDigits d, int room, std::string& out)
 
 void appendGeneral(double value, std::string& out)
 {
-    if (value == 0 || std::isnan(value)) {
+    if (value == 0) {
         out += '0';
+        return;
+    }
+    if (!std::isfinite(value)) {
+        out += "#NUM!"; // what the application shows for a result it cannot hold
         return;
     }
     const bool negative = value < 0;

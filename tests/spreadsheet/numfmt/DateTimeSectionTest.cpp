@@ -84,9 +84,9 @@ constexpr FormatCase kElapsed[] = {
 };
 
 // Negative values and days after 12/31/9999 cannot be shown as dates or
-// times: the cell fills with '#' ("########" at standard width), as the
-// application's "####" help describes. The 1904 system shows negative
-// values with a minus sign instead.
+// times in the 1900 system: the cell shows "########" (the application's
+// knowledge-base article 182247, "Negative Date/Time Value Displayed as Pound
+// Signs"). The 1904 system shows negative values with a minus sign instead.
 constexpr FormatCase kUnshowable1900[] = {
     {"m/d/yyyy", -1, "########"},  {"h:mm", -0.5, "########"},
     {"[h]:mm", -0.5, "########"},  {"m/d/yyyy", 2958466, "########"},

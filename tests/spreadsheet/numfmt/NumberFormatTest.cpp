@@ -137,12 +137,14 @@ TEST(NumberFormat, AppendsToWhatTheCallerHas)
     EXPECT_EQ(out, "xAug-31Sep-01");
 }
 
-TEST(NumberFormat, NonFiniteValuesDoNotCrash)
+// A cell cannot hold these; should one reach the renderer, it shows an error, not digits.
+TEST(NumberFormat, NonFiniteValuesShowAnError)
 {
     for (const char* code : {"General", "0.00", "m/d/yyyy", "# ?/?", "0.00E+00", "[h]:mm"}) {
         const NumberFormat format(code);
-        EXPECT_FALSE(format.format(std::numeric_limits<double>::infinity()).empty()) << code;
-        EXPECT_FALSE(format.format(std::numeric_limits<double>::quiet_NaN()).empty()) << code;
+        EXPECT_EQ(format.format(std::numeric_limits<double>::infinity()), "#NUM!") << code;
+        EXPECT_EQ(format.format(-std::numeric_limits<double>::infinity()), "#NUM!") << code;
+        EXPECT_EQ(format.format(std::numeric_limits<double>::quiet_NaN()), "#NUM!") << code;
     }
 }
 
