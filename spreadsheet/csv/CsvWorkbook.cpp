@@ -16,7 +16,8 @@ namespace {
 // Files beyond this size are refused rather than read into memory.
 constexpr std::uintmax_t kMaxFileSize = std::uintmax_t{1} << 31;
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readFile(const std::filesystem::path& path)
+{
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > kMaxFileSize)
@@ -34,11 +35,27 @@ std::string readFile(const std::filesystem::path& path) {
     return std::move(bytes).str();
 }
 
-char delimiterFor(const std::filesystem::path& path) {
+char delimiterFor(const std::filesystem::path& path)
+{
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".csv" ? 0 : '\t';
+}
+
+// The sheet name the spreadsheet application gives a text file: its name
+// without the extension, cut to the 31 characters a sheet name may have.
+std::string sheetNameFor(const std::filesystem::path& path)
+{
+    constexpr int kMaxSheetNameLength = 31;
+    const std::string stem = path.stem().string();
+    int characters = 0;
+    for (std::size_t i = 0; i < stem.size(); ++i) {
+        const bool startsCharacter = (static_cast<unsigned char>(stem[i]) & 0xC0) != 0x80;
+        if (startsCharacter && ++characters > kMaxSheetNameLength)
+            return stem.substr(0, i);
+    }
+    return stem;
 }
 
 class CsvWorksheet final : public Worksheet {
@@ -46,12 +63,14 @@ public:
     CsvWorksheet(Workbook& workbook, std::string name, CsvDocument& document)
         : m_workbook(workbook)
         , m_name(std::move(name))
-        , m_document(document) {}
+        , m_document(document)
+    {}
 
     const std::string& name() const override { return m_name; }
     Workbook& workbook() override { return m_workbook; }
 
-    CellRect usedRect() override {
+    CellRect usedRect() override
+    {
         const auto& records = m_document.records();
         std::int32_t firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
         for (std::size_t r = 0; r < records.size(); ++r) {
@@ -73,17 +92,20 @@ public:
         return CellRect{firstRow, firstColumn, lastRow, lastColumn};
     }
 
-    std::string text(CellRef cell) override {
+    std::string text(CellRef cell) override
+    {
         const CsvField* field = find(cell);
         return field ? field->text : std::string();
     }
 
-    void setValue(CellRef cell, std::string_view value) override {
+    void setValue(CellRef cell, std::string_view value) override
+    {
         m_document.setField(static_cast<std::size_t>(cell.row - 1),
                             static_cast<std::size_t>(cell.column - 1), value);
     }
 
-    void forEachNonEmptyCell(const CellRect& rect, const CellVisitor& visit) override {
+    void forEachNonEmptyCell(const CellRect& rect, const CellVisitor& visit) override
+    {
         auto& records = m_document.records();
         const auto lastRecord =
             std::min(records.size(), static_cast<std::size_t>(std::max(rect.lastRow, 0)));
@@ -103,7 +125,8 @@ public:
     }
 
 private:
-    const CsvField* find(CellRef cell) const {
+    const CsvField* find(CellRef cell) const
+    {
         const auto& records = m_document.records();
         if (cell.row < 1 || cell.column < 1 || static_cast<std::size_t>(cell.row) > records.size())
             return nullptr;
@@ -123,13 +146,15 @@ public:
     CsvWorkbook(std::filesystem::path path, CsvDocument document)
         : m_path(std::move(path))
         , m_document(std::move(document))
-        , m_sheet(*this, m_path.stem().string(), m_document) {}
+        , m_sheet(*this, sheetNameFor(m_path), m_document)
+    {}
 
     const std::filesystem::path& path() const override { return m_path; }
     std::vector<Worksheet*> worksheets() override { return {&m_sheet}; }
     Worksheet& activeSheet() override { return m_sheet; }
 
-    void saveAs(const std::filesystem::path& fileName) override {
+    void saveAs(const std::filesystem::path& fileName) override
+    {
         AtomicFile file(fileName);
         file.write(m_document.serialize());
         file.commit();
@@ -142,7 +167,8 @@ private:
     CsvWorksheet m_sheet;
 };
 
-void checkDimensions(const std::filesystem::path& path, const CsvDocument& document) {
+void checkDimensions(const std::filesystem::path& path, const CsvDocument& document)
+{
     const auto& records = document.records();
     if (records.size() > static_cast<std::size_t>(kMaxRows))
         throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, path.string(),
@@ -157,7 +183,8 @@ void checkDimensions(const std::filesystem::path& path, const CsvDocument& docum
 } // namespace
 } // namespace detail
 
-std::unique_ptr<Workbook> openCsvWorkbook(const std::filesystem::path& path) {
+std::unique_ptr<Workbook> openCsvWorkbook(const std::filesystem::path& path)
+{
     const std::string bytes = detail::readFile(path);
     detail::CsvDocument document = detail::CsvDocument::parse(bytes, detail::delimiterFor(path));
     detail::checkDimensions(path, document);

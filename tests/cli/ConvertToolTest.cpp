@@ -187,6 +187,31 @@ TEST_F(ConvertToolTest, FilesOfTheSameNameAreSavedInOrder)
     }
 }
 
+TEST_F(ConvertToolTest, OutMayBeTheSourceFolder)
+{
+    const std::string book = write("inplace/book.csv", "ab,cd\n");
+    const Run result = run({"--out", (folder() / "inplace").string(), book});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read(book), "22,23\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder() / "inplace"),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file left beside it";
+}
+
+TEST_F(ConvertToolTest, ProgressLineOnATerminalIsClearedBeforeEachReport)
+{
+    const std::string good = write("p/good.csv", "ab\n");
+    const std::string bad = write("p/bad.ods", "PK\x03\x04");
+    std::ostringstream out, err;
+    EXPECT_EQ(runConvertTool({"--dry-run", "--jobs", "1", bad, good}, out, err, true), 1);
+    EXPECT_EQ(err.str(), "\rphonalyx-convert: 0 of 2 files converted\r\033[K" + bad +
+                             ": The format of this file is not supported.\n"
+                             "\rphonalyx-convert: 1 of 2 files converted\r\033[K"
+                             "\rphonalyx-convert: 2 of 2 files converted\r\033[K");
+    EXPECT_EQ(out.str(), good + "\tgood\tA1\tab\t22\n");
+}
+
 TEST_F(ConvertToolTest, AFolderIsTakenAsADroppedFolder)
 {
     write("tree/top.csv", "ab\n");

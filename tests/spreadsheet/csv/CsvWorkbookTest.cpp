@@ -14,18 +14,21 @@ namespace {
 class CsvWorkbookTest : public ::testing::Test {
 protected:
     std::filesystem::path folder() const { return m_dir.path().toStdString(); }
-    std::filesystem::path write(const std::string& name, std::string_view bytes) {
+    std::filesystem::path write(const std::string& name, std::string_view bytes)
+    {
         const std::filesystem::path path = folder() / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    static std::string read(const std::filesystem::path& path) {
+    static std::string read(const std::filesystem::path& path)
+    {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         return std::move(bytes).str();
     }
-    std::vector<std::string> folderContents() const {
+    std::vector<std::string> folderContents() const
+    {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder()))
             names.push_back(entry.path().filename().string());
@@ -37,15 +40,24 @@ private:
     QTemporaryDir m_dir;
 };
 
-TEST_F(CsvWorkbookTest, OneSheetNamedAfterTheFile) {
+TEST_F(CsvWorkbookTest, OneSheetNamedAfterTheFile)
+{
     const auto workbook = openCsvWorkbook(write("Phone List.csv", "a\n"));
     ASSERT_EQ(workbook->worksheets().size(), 1u);
     EXPECT_EQ(workbook->activeSheet().name(), "Phone List");
     EXPECT_EQ(&workbook->activeSheet().workbook(), workbook.get());
     EXPECT_EQ(workbook->path(), folder() / "Phone List.csv");
+
+    // Sheet names hold at most 31 characters (here 2-byte ones).
+    std::string longName;
+    for (int i = 0; i < 40; ++i)
+        longName += "\xC3\xA9";
+    const auto longBook = openCsvWorkbook(write(longName + ".csv", "a\n"));
+    EXPECT_EQ(longBook->activeSheet().name(), longName.substr(0, 62));
 }
 
-TEST_F(CsvWorkbookTest, UsedRangeSpansTheNonEmptyFields) {
+TEST_F(CsvWorkbookTest, UsedRangeSpansTheNonEmptyFields)
+{
     struct Case {
         const char* bytes;
         CellRect used;
@@ -63,7 +75,8 @@ TEST_F(CsvWorkbookTest, UsedRangeSpansTheNonEmptyFields) {
     }
 }
 
-TEST_F(CsvWorkbookTest, TextIsTheFieldsText) {
+TEST_F(CsvWorkbookTest, TextIsTheFieldsText)
+{
     const auto workbook = openCsvWorkbook(write("t.csv", "00123,1e5,=A1+1,\"x\ny\"\n"));
     Worksheet& sheet = workbook->activeSheet();
     EXPECT_EQ(sheet.text(CellRef{1, 1}), "00123");
@@ -74,7 +87,8 @@ TEST_F(CsvWorkbookTest, TextIsTheFieldsText) {
     EXPECT_EQ(sheet.text(CellRef{9, 1}), "");
 }
 
-TEST_F(CsvWorkbookTest, VisitsNonEmptyCellsOfTheRectangleRowByRow) {
+TEST_F(CsvWorkbookTest, VisitsNonEmptyCellsOfTheRectangleRowByRow)
+{
     const auto workbook = openCsvWorkbook(write("v.csv", "a,,c\n\nd,e,f,g\n"));
     Worksheet& sheet = workbook->activeSheet();
     std::vector<std::string> visited;
@@ -88,7 +102,8 @@ TEST_F(CsvWorkbookTest, VisitsNonEmptyCellsOfTheRectangleRowByRow) {
 
 // A stand-in for the keypad mapping: every ASCII letter becomes "2". The form
 // of the file (byte-order mark, delimiter, quoting, line endings) must stay.
-std::optional<std::string> lettersToTwos(CellRef, std::string_view text) {
+std::optional<std::string> lettersToTwos(CellRef, std::string_view text)
+{
     std::string digits;
     for (const char c : text) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
@@ -97,7 +112,8 @@ std::optional<std::string> lettersToTwos(CellRef, std::string_view text) {
     return digits;
 }
 
-TEST_F(CsvWorkbookTest, ConvertedFileKeepsItsFormOnSave) {
+TEST_F(CsvWorkbookTest, ConvertedFileKeepsItsFormOnSave)
+{
     struct Case {
         const char* name;
         const char* bytes;
@@ -124,7 +140,8 @@ TEST_F(CsvWorkbookTest, ConvertedFileKeepsItsFormOnSave) {
     }
 }
 
-TEST_F(CsvWorkbookTest, SavingOverTheSourceIsSafe) {
+TEST_F(CsvWorkbookTest, SavingOverTheSourceIsSafe)
+{
     const std::filesystem::path path = write("same.csv", "ab,cd\n");
     const auto workbook = openCsvWorkbook(path);
     workbook->activeSheet().setValue(CellRef{1, 2}, "23");
@@ -133,7 +150,8 @@ TEST_F(CsvWorkbookTest, SavingOverTheSourceIsSafe) {
     EXPECT_EQ(folderContents(), std::vector<std::string>{"same.csv"}) << "no stray files";
 }
 
-TEST_F(CsvWorkbookTest, AFailedSaveNamesTheTargetAndLeavesNoFile) {
+TEST_F(CsvWorkbookTest, AFailedSaveNamesTheTargetAndLeavesNoFile)
+{
     const auto workbook = openCsvWorkbook(write("src.csv", "ab\n"));
     const std::filesystem::path target = folder() / "missing" / "out.csv";
     try {
@@ -147,7 +165,8 @@ TEST_F(CsvWorkbookTest, AFailedSaveNamesTheTargetAndLeavesNoFile) {
     EXPECT_EQ(read(folder() / "src.csv"), "ab\n");
 }
 
-TEST_F(CsvWorkbookTest, RefusesFilesBeyondASheetsSize) {
+TEST_F(CsvWorkbookTest, RefusesFilesBeyondASheetsSize)
+{
     std::string wide(kMaxColumns, ',');
     wide += "x\n";
     const std::filesystem::path path = write("wide.csv", wide);
