@@ -112,7 +112,7 @@ void appendEncoded(std::string& out, std::string_view text, bool attribute)
             }
             const unsigned long cp = static_cast<unsigned char>(c);
             if (!allowedInXml(cp) || cp == 0xd || (attribute && (cp == 0x9 || cp == 0xa))) {
-                char escape[8];
+                char escape[16];
                 std::snprintf(escape, sizeof escape, "_x%04lX_", cp);
                 out += escape;
             } else {
@@ -125,7 +125,7 @@ void appendEncoded(std::string& out, std::string_view text, bool attribute)
         if (cp == 0xfffd && text.substr(start, 3) != "\xEF\xBF\xBD")
             appendUtf8(out, 0xfffd);
         else if (!allowedInXml(cp)) {
-            char escape[8];
+            char escape[16];
             std::snprintf(escape, sizeof escape, "_x%04lX_", cp);
             out += escape;
         } else
