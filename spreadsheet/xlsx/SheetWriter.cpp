@@ -255,6 +255,8 @@ void OoxmlWorksheet::renameStructuredReferences(const TablePart& table, const st
                                                 const std::string& newName)
 {
     load();
+    for (auto& own : m_tables)
+        own->renameReferences(table, oldName, newName);
     for (std::uint32_t i = 0; i < m_data.formulas.size(); ++i) {
         const auto& f = m_data.formulas[i];
         const auto known = m_changedFormulas.find(f.cell);

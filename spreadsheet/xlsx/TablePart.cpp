@@ -4,6 +4,7 @@
 #include "CellText.h"
 #include "XmlScanner.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace phonalyx::spreadsheet::xlsx {
@@ -141,6 +142,29 @@ TablePart::TablePart(std::string partName, std::string xml)
             column.valueBegin = static_cast<std::size_t>(value.data() - m_xml.data());
             column.valueEnd = column.valueBegin + value.size();
             m_columns.push_back(std::move(column));
+        } else if ((local == "calculatedColumnFormula" || local == "totalsRowFormula") &&
+                   !scanner.selfClosing()) {
+            Formula formula;
+            formula.begin = scanner.end();
+            scanner.skipElement();
+            formula.end = scanner.begin();
+            formula.text = unescaped(
+                std::string_view(m_xml).substr(formula.begin, formula.end - formula.begin));
+            m_formulas.push_back(std::move(formula));
+        }
+    }
+}
+
+void TablePart::renameReferences(const TablePart& table, std::string_view oldName,
+                                 std::string_view newName)
+{
+    for (auto& formula : m_formulas) {
+        std::string renamed = renameStructuredReferences(formula.text, table.name(), oldName,
+                                                         newName, &table == this);
+        if (renamed != formula.text) {
+            formula.text = std::move(renamed);
+            formula.changed = true;
+            m_changed = true;
         }
     }
 }
@@ -190,12 +214,32 @@ std::string TablePart::renameColumn(CellRef cell, std::string_view typed, std::s
 
 std::string TablePart::rewritten() const
 {
+    // Column names come before the column formulas they hold, both in document order.
+    struct Splice {
+        std::size_t begin, end;
+        std::string text;
+    };
+    std::vector<Splice> splices;
+    for (const auto& column : m_columns) {
+        std::string name;
+        appendEncodedAttribute(name, column.name);
+        splices.push_back({column.valueBegin, column.valueEnd, std::move(name)});
+    }
+    for (const auto& formula : m_formulas) {
+        if (!formula.changed)
+            continue;
+        std::string text;
+        appendXmlEscaped(text, formula.text);
+        splices.push_back({formula.begin, formula.end, std::move(text)});
+    }
+    std::sort(splices.begin(), splices.end(),
+              [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
     std::string out;
     std::size_t at = 0;
-    for (const auto& column : m_columns) {
-        out.append(m_xml, at, column.valueBegin - at);
-        appendEncodedAttribute(out, column.name);
-        at = column.valueEnd;
+    for (const auto& splice : splices) {
+        out.append(m_xml, at, splice.begin - at);
+        out += splice.text;
+        at = splice.end;
     }
     out.append(m_xml, at);
     return out;

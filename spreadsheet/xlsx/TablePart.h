@@ -31,7 +31,12 @@ public:
     // name when the name changed.
     std::string renameColumn(CellRef cell, std::string_view typed, std::string& oldName);
 
-    // The part with the new column names.
+    // Follows a column renamed in `table` (this one or another) in the
+    // formulas of this table's columns.
+    void renameReferences(const TablePart& table, std::string_view oldName,
+                          std::string_view newName);
+
+    // The part with the new column names and formulas.
     std::string rewritten() const;
 
 private:
@@ -48,6 +53,13 @@ private:
         std::size_t valueEnd = 0;
     };
     std::vector<Column> m_columns;
+    struct Formula {
+        std::string text;
+        std::size_t begin = 0; // span of the element's content
+        std::size_t end = 0;
+        bool changed = false;
+    };
+    std::vector<Formula> m_formulas; // calculated-column and totals-row formulas
     bool m_changed = false;
 };
 

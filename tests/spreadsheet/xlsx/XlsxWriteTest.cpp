@@ -217,7 +217,8 @@ TEST_F(XlsxWrite, TableHeadersStayUniqueNamesAndReferencesFollow)
         "name=\"Sales\" displayName=\"Sales\" ref=\"A1:C3\"><autoFilter ref=\"A1:C3\"/>"
         "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Name\"/><tableColumn id=\"2\" "
         "name=\"Qty\"/>"
-        "<tableColumn id=\"3\" name=\"Price\"/></tableColumns>"
+        "<tableColumn id=\"3\" name=\"Price\"><calculatedColumnFormula>Sales[[#This Row],[Qty]]*2"
+        "</calculatedColumnFormula></tableColumn></tableColumns>"
         "<tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/></table>";
     auto book = open(
         WorkbookBuilder()
@@ -243,7 +244,8 @@ TEST_F(XlsxWrite, TableHeadersStayUniqueNamesAndReferencesFollow)
     EXPECT_THAT(
         parts.at("xl/tables/table1.xml"),
         HasSubstr("<tableColumn id=\"1\" name=\"Column1\"/><tableColumn id=\"2\" name=\"Price2\"/>"
-                  "<tableColumn id=\"3\" name=\"626\"/>"));
+                  "<tableColumn id=\"3\" name=\"626\"><calculatedColumnFormula>"
+                  "Sales[[#This Row],[Price2]]*2</calculatedColumnFormula>"));
     EXPECT_THAT(parts.at("xl/worksheets/sheet1.xml"), HasSubstr("<f>SUM(Sales[Price2])</f>"));
     EXPECT_THAT(parts.at("xl/worksheets/sheet2.xml"),
                 HasSubstr("<f>Sales[[#Totals],[Price2]]+1</f>"));

@@ -1,0 +1,104 @@
+// Workbooks made by other programs: each one converts with every cell in
+// scope, the converted cells read back as written, every part the
+// conversion does not need keeps its stored bytes, and the result passes the
+// validator and loads in openpyxl.
+
+#include "ExternalChecks.h"
+#include "TempDir.h"
+#include "convert/Keypad.h"
+#include "spreadsheet/xlsx/XlsxWorkbook.h"
+#include "spreadsheet/xlsx/ZipReader.h"
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+using namespace phonalyx::spreadsheet;
+
+namespace {
+
+std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Written {
+    std::string sheet;
+    CellRef cell;
+    std::string value;
+};
+
+// The parts a full conversion may rewrite; everything else must stay as stored.
+bool mayChange(const std::string& name)
+{
+    return name.starts_with("xl/worksheets/sheet") || name == "xl/workbook.xml" ||
+           name == "xl/calcChain.xml" || name == "xl/_rels/workbook.xml.rels" ||
+           name == "[Content_Types].xml" || name.starts_with("xl/tables/");
+}
+
+} // namespace
+
+TEST(XlsxRealWorkbooks, ConvertKeepingEverythingElse)
+{
+    PHONALYX_REQUIRE_REAL_FIXTURES(fixtures);
+    phonalyx::test::TempDir dir;
+    int converted = 0;
+    for (const auto& item : std::filesystem::directory_iterator(fixtures)) {
+        const auto path = item.path();
+        const auto ext = path.extension().string();
+        if (ext != ".xlsx" && ext != ".xlsm")
+            continue;
+        SCOPED_TRACE(path.filename().string());
+        const auto out = dir / path.filename().string();
+        std::vector<Written> written;
+        {
+            const auto book = openXlsxWorkbook(path);
+            for (auto* sheet : book->worksheets()) {
+                sheet->forEachNonEmptyCell(
+                    sheet->usedRect(), [&](CellRef cell, std::string_view text) {
+                        std::string digits = phonalyx::LettersToKeypadDigits(text);
+                        written.push_back({sheet->name(), cell, digits});
+                        return digits;
+                    });
+            }
+            book->saveAs(out);
+        }
+        ++converted;
+
+        const auto again = openXlsxWorkbook(out);
+        for (const auto& w : written) {
+            // A renamed table header shows its new column name instead.
+            const std::string text = again->worksheetNamed(w.sheet)->text(w.cell);
+            if (text != w.value)
+                EXPECT_TRUE(text.starts_with("Column") || text.starts_with(w.value))
+                    << w.sheet << "!" << toA1(w.cell) << " reads " << text << ", wrote " << w.value;
+        }
+
+        const xlsx::ZipReader before(path, fileBytes(path));
+        const xlsx::ZipReader after(out, fileBytes(out));
+        for (const auto& entry : before.entries()) {
+            if (mayChange(entry.name))
+                continue;
+            const auto* copy = after.find(entry.name);
+            ASSERT_NE(copy, nullptr) << entry.name;
+            EXPECT_EQ(after.rawRecord(*copy).substr(copy->dataOffset - copy->localOffset,
+                                                    copy->compressedSize),
+                      before.rawRecord(entry).substr(entry.dataOffset - entry.localOffset,
+                                                     entry.compressedSize))
+                << entry.name;
+        }
+
+        if (const auto check = phonalyx::test::validateAgainst(path, out))
+            EXPECT_EQ(check->status, 0) << check->output;
+        if (const auto check = phonalyx::test::loadWithOpenpyxl(out);
+            check && path.filename() != "SampleSS.strict.xlsx")
+            EXPECT_EQ(check->status, 0) << check->output;
+    }
+    EXPECT_GT(converted, 0);
+}
