@@ -16,7 +16,8 @@ namespace {
 // order, or the last one saved would depend on timing. Each group holds the
 // indexes of such files; groups are independent of one another.
 std::vector<std::vector<std::size_t>> groupByOutputName(const std::vector<std::string>& files,
-                                                        const ConvertOptions& options) {
+                                                        const ConvertOptions& options)
+{
     std::vector<std::vector<std::size_t>> groups;
     std::map<std::string, std::size_t> groupOfName;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -38,9 +39,11 @@ public:
     ProgressLine(std::ostream& err, bool enabled, std::size_t total)
         : m_err(err)
         , m_enabled(enabled)
-        , m_total(total) {}
+        , m_total(total)
+    {}
 
-    void show(std::size_t done) {
+    void show(std::size_t done)
+    {
         if (!m_enabled)
             return;
         m_err << "\rphonalyx-convert: " << done << " of " << m_total << " files converted"
@@ -48,7 +51,8 @@ public:
         m_shown = true;
     }
 
-    void clear() {
+    void clear()
+    {
         if (m_shown)
             m_err << "\r\033[K" << std::flush;
         m_shown = false;
@@ -64,7 +68,8 @@ private:
 } // namespace
 
 int runBatch(const std::vector<std::string>& files, const ConvertOptions& options,
-             std::ostream& out, std::ostream& err, bool showProgress) {
+             std::ostream& out, std::ostream& err, bool showProgress)
+{
     const auto groups = groupByOutputName(files, options);
     std::vector<std::optional<FileOutcome>> outcomes(files.size());
     std::mutex mutex;

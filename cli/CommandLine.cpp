@@ -6,14 +6,16 @@
 namespace phonalyx::cli {
 namespace {
 
-CommandLine usageError(std::string message) {
+CommandLine usageError(std::string message)
+{
     CommandLine result;
     result.action = CommandLine::Action::UsageError;
     result.error = std::move(message);
     return result;
 }
 
-std::optional<Scope> parseScope(const std::string& text) {
+std::optional<Scope> parseScope(const std::string& text)
+{
     if (text == "entire")
         return Scope::Entire;
     if (text == "active")
@@ -23,7 +25,8 @@ std::optional<Scope> parseScope(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<unsigned> parseJobs(const std::string& text) {
+std::optional<unsigned> parseJobs(const std::string& text)
+{
     unsigned value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, error] = std::from_chars(text.data(), end, value);
@@ -34,7 +37,8 @@ std::optional<unsigned> parseJobs(const std::string& text) {
 
 } // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments, unsigned defaultJobs) {
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, unsigned defaultJobs)
+{
     CommandLine result;
     ConvertOptions& options = result.options;
     options.jobs = defaultJobs == 0 ? 1 : defaultJobs;
@@ -120,7 +124,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, unsigned
     return result;
 }
 
-std::string usageText() {
+std::string usageText()
+{
     return "Usage: phonalyx-convert [--scope entire|active|block] [--block REF]\n"
            "                        (--out DIR | --dry-run) [--jobs N] PATH...\n"
            "\n"

@@ -12,7 +12,8 @@ namespace {
 using spreadsheet::SpreadsheetError;
 
 void convertScope(spreadsheet::Workbook& workbook, const ConvertOptions& options,
-                  const CellObserver& observer) {
+                  const CellObserver& observer)
+{
     switch (options.scope) {
     case Scope::Entire:
         ConvertWorkbook(workbook, observer);
@@ -37,7 +38,8 @@ void convertScope(spreadsheet::Workbook& workbook, const ConvertOptions& options
 }
 
 // One line, whatever the reason's text holds.
-std::string failureLine(const std::string& path, std::string reason) {
+std::string failureLine(const std::string& path, std::string reason)
+{
     for (char& c : reason) {
         if (c == '\n' || c == '\r' || c == '\t')
             c = ' ';
@@ -47,7 +49,8 @@ std::string failureLine(const std::string& path, std::string reason) {
 
 } // namespace
 
-std::string escapeText(std::string_view text) {
+std::string escapeText(std::string_view text)
+{
     std::string escaped;
     escaped.reserve(text.size());
     for (const char c : text) {
@@ -71,7 +74,8 @@ std::string escapeText(std::string_view text) {
     return escaped;
 }
 
-FileOutcome convertFile(const std::string& path, const ConvertOptions& options) {
+FileOutcome convertFile(const std::string& path, const ConvertOptions& options)
+{
     FileOutcome outcome;
     CellObserver observer;
     if (options.dryRun) {

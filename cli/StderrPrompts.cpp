@@ -2,7 +2,8 @@
 
 namespace phonalyx::cli {
 
-MessageAnswer StderrPrompts::showMessage(const Message& message) {
+MessageAnswer StderrPrompts::showMessage(const Message& message)
+{
     QString text = message.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -11,7 +12,8 @@ MessageAnswer StderrPrompts::showMessage(const Message& message) {
     return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }
 
-std::optional<QString> StderrPrompts::askText(const TextPrompt& /*prompt*/) {
+std::optional<QString> StderrPrompts::askText(const TextPrompt& /*prompt*/)
+{
     return std::nullopt;
 }
 

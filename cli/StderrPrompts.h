@@ -12,7 +12,8 @@ namespace phonalyx::cli {
 class StderrPrompts final : public Prompts {
 public:
     explicit StderrPrompts(std::ostream& err)
-        : m_err(err) {}
+        : m_err(err)
+    {}
 
     MessageAnswer showMessage(const Message& message) override;
     std::optional<QString> askText(const TextPrompt& prompt) override;

@@ -5,7 +5,8 @@
 #include <iostream>
 #include <unistd.h>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     std::ios::sync_with_stdio(false);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return phonalyx::cli::runConvertTool(arguments, std::cout, std::cerr, ::isatty(2) != 0);

@@ -11,7 +11,8 @@ using spreadsheet::Worksheet;
 
 // The cell step over every non-empty cell of `rect`: its displayed text is
 // replaced by the keypad digits of its letters.
-void convertCells(Worksheet& sheet, const CellRect& rect, const CellObserver& observer) {
+void convertCells(Worksheet& sheet, const CellRect& rect, const CellObserver& observer)
+{
     sheet.forEachNonEmptyCell(rect, [&](CellRef cell, std::string_view text) {
         std::string digits = LettersToKeypadDigits(text);
         if (observer)
@@ -21,28 +22,33 @@ void convertCells(Worksheet& sheet, const CellRect& rect, const CellObserver& ob
 }
 
 // A1 to the last row and column of the used range, taken once before the scan.
-void convertSheet(Worksheet& sheet, const CellObserver& observer) {
+void convertSheet(Worksheet& sheet, const CellObserver& observer)
+{
     const CellRect used = sheet.usedRect();
     convertCells(sheet, CellRect{1, 1, used.lastRow, used.lastColumn}, observer);
 }
 
 } // namespace
 
-void ConvertWorkbook(spreadsheet::Workbook& workbook, const CellObserver& observer) {
+void ConvertWorkbook(spreadsheet::Workbook& workbook, const CellObserver& observer)
+{
     for (Worksheet* sheet : workbook.worksheets())
         convertSheet(*sheet, observer);
 }
 
-void ConvertActiveSheet(spreadsheet::Workbook& workbook, const CellObserver& observer) {
+void ConvertActiveSheet(spreadsheet::Workbook& workbook, const CellObserver& observer)
+{
     convertSheet(workbook.activeSheet(), observer);
 }
 
 void ConvertBlock(spreadsheet::Workbook& /*workbook*/, const spreadsheet::Range& block,
-                  const CellObserver& observer) {
+                  const CellObserver& observer)
+{
     convertCells(block.worksheet(), block.rect(), observer);
 }
 
-std::optional<spreadsheet::Range> AskForCellBlock(spreadsheet::Application& application) {
+std::optional<spreadsheet::Range> AskForCellBlock(spreadsheet::Application& application)
+{
     constexpr int kCellReference = 8;
     try {
         return application.inputBox("Highlight a block of cells with mouse", kCellReference);

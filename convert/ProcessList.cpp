@@ -13,12 +13,14 @@
 namespace phonalyx {
 namespace {
 
-bool isProcessId(const std::string& name) {
+bool isProcessId(const std::string& name)
+{
     return !name.empty() &&
            std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool ownedBy(const std::filesystem::path& entry, unsigned userId) {
+bool ownedBy(const std::filesystem::path& entry, unsigned userId)
+{
 #ifdef __unix__
     struct stat info {};
     return ::stat(entry.c_str(), &info) == 0 && info.st_uid == userId;
@@ -29,7 +31,8 @@ bool ownedBy(const std::filesystem::path& entry, unsigned userId) {
 #endif
 }
 
-std::string readSmallFile(const std::filesystem::path& file) {
+std::string readSmallFile(const std::filesystem::path& file)
+{
     std::ifstream in(file, std::ios::binary);
     std::string content;
     constexpr std::size_t kLimit = 4096;
@@ -40,15 +43,16 @@ std::string readSmallFile(const std::filesystem::path& file) {
 }
 
 // The last component of a path written with "/" or "\" separators.
-std::string baseName(const std::string& path) {
+std::string baseName(const std::string& path)
+{
     const std::size_t separator = path.find_last_of("/\\");
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 } // namespace
 
-std::vector<std::string> processNamesOfUser(const std::filesystem::path& procRoot,
-                                            unsigned userId) {
+std::vector<std::string> processNamesOfUser(const std::filesystem::path& procRoot, unsigned userId)
+{
     std::vector<std::string> names;
     std::error_code error;
     std::filesystem::directory_iterator it(procRoot, error);
@@ -73,7 +77,8 @@ std::vector<std::string> processNamesOfUser(const std::filesystem::path& procRoo
     return names;
 }
 
-unsigned currentUserId() noexcept {
+unsigned currentUserId() noexcept
+{
 #ifdef __unix__
     return static_cast<unsigned>(::getuid());
 #else

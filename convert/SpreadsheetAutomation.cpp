@@ -8,7 +8,8 @@
 namespace phonalyx {
 namespace {
 
-bool isSpreadsheetProgram(const std::string& name) {
+bool isSpreadsheetProgram(const std::string& name)
+{
     if (name == "soffice.bin" || name == "gnumeric")
         return true;
     // Windows file names are compared without regard to case.
@@ -18,7 +19,8 @@ bool isSpreadsheetProgram(const std::string& name) {
     return upper == "EXCEL.EXE";
 }
 
-QString notInstalledText() {
+QString notInstalledText()
+{
     const QStringList paragraphs{
         QStringLiteral("Error 842001. A normal instance of Excel could not be created."),
         QStringLiteral("1. Please make sure Excel is installed on this computer."),
@@ -35,7 +37,8 @@ QString notInstalledText() {
 
 } // namespace
 
-bool CheckExcelInstalled(Prompts& prompts, const ApplicationFactory& createInstance) {
+bool CheckExcelInstalled(Prompts& prompts, const ApplicationFactory& createInstance)
+{
     bool created = false;
     try {
         const auto instance =
@@ -51,7 +54,8 @@ bool CheckExcelInstalled(Prompts& prompts, const ApplicationFactory& createInsta
     return false;
 }
 
-bool IsExcelRunning(const std::filesystem::path& procRoot) {
+bool IsExcelRunning(const std::filesystem::path& procRoot)
+{
     try {
         const std::vector<std::string> names = processNamesOfUser(procRoot, currentUserId());
         return std::any_of(names.begin(), names.end(), isSpreadsheetProgram);
@@ -60,7 +64,8 @@ bool IsExcelRunning(const std::filesystem::path& procRoot) {
     }
 }
 
-bool WarnIfExcelOpen(Prompts& prompts, const std::filesystem::path& procRoot) {
+bool WarnIfExcelOpen(Prompts& prompts, const std::filesystem::path& procRoot)
+{
     if (!IsExcelRunning(procRoot))
         return false;
     const QString text =
@@ -73,7 +78,8 @@ bool WarnIfExcelOpen(Prompts& prompts, const std::filesystem::path& procRoot) {
     return answer != MessageAnswer::Yes;
 }
 
-std::unique_ptr<spreadsheet::Application> OpenWorkbookInExcel(const std::filesystem::path& path) {
+std::unique_ptr<spreadsheet::Application> OpenWorkbookInExcel(const std::filesystem::path& path)
+{
     auto application = std::make_unique<spreadsheet::Application>();
     application->open(path);
     return application;

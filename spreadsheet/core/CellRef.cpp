@@ -5,21 +5,25 @@
 namespace phonalyx::spreadsheet {
 namespace {
 
-bool isAsciiLetter(char c) noexcept {
+bool isAsciiLetter(char c) noexcept
+{
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool isDigit(char c) noexcept {
+bool isDigit(char c) noexcept
+{
     return c >= '0' && c <= '9';
 }
 
-char upper(char c) noexcept {
+char upper(char c) noexcept
+{
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Reads column letters ("$" allowed before them) at `pos`; 0 when there are
 // none or they name a column past the last one.
-std::int32_t readColumn(std::string_view text, std::size_t& pos) {
+std::int32_t readColumn(std::string_view text, std::size_t& pos)
+{
     if (pos < text.size() && text[pos] == '$')
         ++pos;
     std::int32_t column = 0;
@@ -35,7 +39,8 @@ std::int32_t readColumn(std::string_view text, std::size_t& pos) {
 
 // Reads a row number ("$" allowed before it) at `pos`; 0 when there is none or
 // it lies past the last row.
-std::int32_t readRow(std::string_view text, std::size_t& pos) {
+std::int32_t readRow(std::string_view text, std::size_t& pos)
+{
     if (pos < text.size() && text[pos] == '$')
         ++pos;
     std::int64_t row = 0;
@@ -53,7 +58,8 @@ std::int32_t readRow(std::string_view text, std::size_t& pos) {
 
 // One side of a block: a cell, a whole column (row 0) or a whole row
 // (column 0). Both zero means nothing was read.
-CellRef readCorner(std::string_view text, std::size_t& pos) {
+CellRef readCorner(std::string_view text, std::size_t& pos)
+{
     CellRef corner{0, 0};
     const std::size_t start = pos;
     corner.column = readColumn(text, pos);
@@ -67,7 +73,8 @@ CellRef readCorner(std::string_view text, std::size_t& pos) {
 }
 
 // Splits "Sheet!rest" or "'My ''Sheet'''!rest"; false for a malformed name.
-bool splitSheet(std::string_view text, std::optional<std::string>& sheet, std::string_view& rest) {
+bool splitSheet(std::string_view text, std::optional<std::string>& sheet, std::string_view& rest)
+{
     if (!text.empty() && text.front() == '\'') {
         std::string name;
         std::size_t pos = 1;
@@ -103,14 +110,16 @@ bool splitSheet(std::string_view text, std::optional<std::string>& sheet, std::s
     return true;
 }
 
-bool looksLikeCell(std::string_view name) {
+bool looksLikeCell(std::string_view name)
+{
     std::size_t pos = 0;
     const CellRef cell = readCorner(name, pos);
     return pos == name.size() && (cell.row != 0 || cell.column != 0);
 }
 
 // R1C1-style names such as "R", "C", "R2C3" or "RC" read as references too.
-bool looksLikeR1C1(std::string_view name) {
+bool looksLikeR1C1(std::string_view name)
+{
     std::size_t pos = 0;
     auto part = [&](char letter) {
         if (pos < name.size() && upper(name[pos]) == letter) {
@@ -128,7 +137,8 @@ bool looksLikeR1C1(std::string_view name) {
 
 } // namespace
 
-std::string columnLetters(std::int32_t column) {
+std::string columnLetters(std::int32_t column)
+{
     std::string letters;
     while (column > 0) {
         const int rest = (column - 1) % 26;
@@ -138,18 +148,21 @@ std::string columnLetters(std::int32_t column) {
     return letters;
 }
 
-std::string toA1(CellRef cell) {
+std::string toA1(CellRef cell)
+{
     return columnLetters(cell.column) + std::to_string(cell.row);
 }
 
-std::string toA1(const CellRect& rect) {
+std::string toA1(const CellRect& rect)
+{
     const std::string first = toA1(CellRef{rect.firstRow, rect.firstColumn});
     if (rect.firstRow == rect.lastRow && rect.firstColumn == rect.lastColumn)
         return first;
     return first + ':' + toA1(CellRef{rect.lastRow, rect.lastColumn});
 }
 
-std::optional<CellRef> parseA1(std::string_view text) {
+std::optional<CellRef> parseA1(std::string_view text)
+{
     std::size_t pos = 0;
     CellRef cell;
     cell.column = readColumn(text, pos);
@@ -161,7 +174,8 @@ std::optional<CellRef> parseA1(std::string_view text) {
     return cell;
 }
 
-std::optional<BlockRef> parseBlockRef(std::string_view text) {
+std::optional<BlockRef> parseBlockRef(std::string_view text)
+{
     BlockRef block;
     std::string_view rest;
     if (!splitSheet(text, block.sheet, rest))
@@ -203,7 +217,8 @@ std::optional<BlockRef> parseBlockRef(std::string_view text) {
     return block;
 }
 
-std::string quoteSheetName(std::string_view name) {
+std::string quoteSheetName(std::string_view name)
+{
     bool quote = name.empty() || isDigit(name.front()) || name.front() == '.' ||
                  looksLikeCell(name) || looksLikeR1C1(name);
     for (const char c : name) {

@@ -4,11 +4,13 @@
 
 namespace phonalyx::spreadsheet {
 
-std::string Range::text() const {
+std::string Range::text() const
+{
     return m_sheet->text(CellRef{m_rect.firstRow, m_rect.firstColumn});
 }
 
-void Range::setValue(std::string_view value) const {
+void Range::setValue(std::string_view value) const
+{
     for (std::int32_t row = m_rect.firstRow; row <= m_rect.lastRow; ++row) {
         for (std::int32_t column = m_rect.firstColumn; column <= m_rect.lastColumn; ++column)
             m_sheet->setValue(CellRef{row, column}, value);

@@ -6,7 +6,8 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Chooses between comma and semicolon from the first record, quotes honoured.
-char guessDelimiter(std::string_view bytes) {
+char guessDelimiter(std::string_view bytes)
+{
     std::size_t commas = 0;
     std::size_t semicolons = 0;
     bool inQuotes = false;
@@ -27,11 +28,13 @@ class Parser {
 public:
     Parser(std::string_view bytes, char delimiter)
         : m_bytes(bytes)
-        , m_delimiter(delimiter) {}
+        , m_delimiter(delimiter)
+    {}
 
     bool atEnd() const noexcept { return m_pos >= m_bytes.size(); }
 
-    CsvRecord record() {
+    CsvRecord record()
+    {
         CsvRecord result;
         for (;;) {
             result.fields.push_back(field());
@@ -54,7 +57,8 @@ public:
 private:
     bool endsField(char c) const noexcept { return c == m_delimiter || c == '\n' || c == '\r'; }
 
-    CsvField field() {
+    CsvField field()
+    {
         CsvField result;
         const std::size_t start = m_pos;
         if (!atEnd() && m_bytes[m_pos] == '"') {
@@ -63,13 +67,14 @@ private:
             for (;;) {
                 // An unterminated quote takes the rest of the file, as
                 // spreadsheet programs read it.
-                if (atEnd())
+                const std::size_t quote = m_bytes.find('"', m_pos);
+                if (quote == std::string_view::npos) {
+                    result.text.append(m_bytes.substr(m_pos));
+                    m_pos = m_bytes.size();
                     break;
-                const char c = m_bytes[m_pos++];
-                if (c != '"') {
-                    result.text += c;
-                    continue;
                 }
+                result.text.append(m_bytes.substr(m_pos, quote - m_pos));
+                m_pos = quote + 1;
                 if (!atEnd() && m_bytes[m_pos] == '"') {
                     result.text += '"';
                     ++m_pos;
@@ -79,14 +84,17 @@ private:
             }
         }
         // Text after a closing quote (or in an unquoted field) is kept as is.
+        const std::size_t restStart = m_pos;
         while (!atEnd() && !endsField(m_bytes[m_pos]))
-            result.text += m_bytes[m_pos++];
+            ++m_pos;
+        result.text.append(m_bytes.substr(restStart, m_pos - restStart));
         if (result.quoted)
             result.raw = std::string(m_bytes.substr(start, m_pos - start));
         return result;
     }
 
-    std::string lineEnding() {
+    std::string lineEnding()
+    {
         if (m_bytes[m_pos] == '\r') {
             if (m_pos + 1 < m_bytes.size() && m_bytes[m_pos + 1] == '\n') {
                 m_pos += 2;
@@ -106,7 +114,8 @@ private:
 
 } // namespace
 
-CsvDocument CsvDocument::parse(std::string_view bytes, char delimiter) {
+CsvDocument CsvDocument::parse(std::string_view bytes, char delimiter)
+{
     CsvDocument document;
     if (bytes.starts_with(kByteOrderMark)) {
         document.m_byteOrderMark = true;
@@ -125,7 +134,8 @@ CsvDocument CsvDocument::parse(std::string_view bytes, char delimiter) {
     return document;
 }
 
-std::string CsvDocument::serialize() const {
+std::string CsvDocument::serialize() const
+{
     std::string out;
     if (m_byteOrderMark)
         out += kByteOrderMark;
@@ -141,7 +151,8 @@ std::string CsvDocument::serialize() const {
     return out;
 }
 
-void CsvDocument::setField(std::size_t record, std::size_t field, std::string_view text) {
+void CsvDocument::setField(std::size_t record, std::size_t field, std::string_view text)
+{
     if (record >= m_records.size()) {
         if (text.empty())
             return;
@@ -171,7 +182,8 @@ void CsvDocument::setField(std::size_t record, std::size_t field, std::string_vi
     target.raw = target.quoted ? quote(text) : std::string();
 }
 
-std::string CsvDocument::quote(std::string_view text) const {
+std::string CsvDocument::quote(std::string_view text) const
+{
     std::string quoted = "\"";
     for (const char c : text) {
         quoted += c;

@@ -20,7 +20,8 @@ public:
     FakeSheet(spreadsheet::Workbook& book, std::string name, std::vector<std::string>& log)
         : m_book(book)
         , m_name(std::move(name))
-        , m_log(log) {}
+        , m_log(log)
+    {}
 
     void put(const std::string& a1, std::string text) { m_cells[key(a1)] = std::move(text); }
     void lock(const std::string& a1) { m_locked.push_back(*spreadsheet::parseA1(a1)); }
@@ -28,7 +29,8 @@ public:
 
     const std::string& name() const override { return m_name; }
     spreadsheet::Workbook& workbook() override { return m_book; }
-    CellRect usedRect() override {
+    CellRect usedRect() override
+    {
         if (m_cells.empty())
             return CellRect{};
         CellRect used{kMaxRows, kMaxColumns, 1, 1};
@@ -40,18 +42,21 @@ public:
         }
         return used;
     }
-    std::string text(CellRef cell) override {
+    std::string text(CellRef cell) override
+    {
         const auto it = m_cells.find({cell.row, cell.column});
         return it == m_cells.end() ? std::string() : it->second;
     }
-    void setValue(CellRef cell, std::string_view value) override {
+    void setValue(CellRef cell, std::string_view value) override
+    {
         if (std::find(m_locked.begin(), m_locked.end(), cell) != m_locked.end())
             throw spreadsheet::SpreadsheetError(spreadsheet::SpreadsheetError::Kind::ProtectedCell,
                                                 "book.xlsx", "The cell is locked.");
         m_log.push_back(m_name + "!" + spreadsheet::toA1(cell) + "=" + std::string(value));
         m_cells[{cell.row, cell.column}] = std::string(value);
     }
-    void forEachNonEmptyCell(const CellRect& rect, const CellVisitor& visit) override {
+    void forEachNonEmptyCell(const CellRect& rect, const CellVisitor& visit) override
+    {
         // Stored cells in row-major order, as the map keeps them.
         for (auto it = m_cells.begin(); it != m_cells.end(); ++it) {
             const CellRef cell{it->first.first, it->first.second};
@@ -63,7 +68,8 @@ public:
     }
 
 private:
-    static std::pair<int, int> key(const std::string& a1) {
+    static std::pair<int, int> key(const std::string& a1)
+    {
         const CellRef cell = *spreadsheet::parseA1(a1);
         return {cell.row, cell.column};
     }
@@ -77,14 +83,16 @@ private:
 
 class FakeBook final : public spreadsheet::Workbook {
 public:
-    FakeSheet& add(const std::string& name) {
+    FakeSheet& add(const std::string& name)
+    {
         m_sheets.push_back(std::make_unique<FakeSheet>(*this, name, writes));
         return *m_sheets.back();
     }
     void activate(std::size_t index) { m_active = index; }
 
     const std::filesystem::path& path() const override { return m_path; }
-    std::vector<spreadsheet::Worksheet*> worksheets() override {
+    std::vector<spreadsheet::Worksheet*> worksheets() override
+    {
         std::vector<spreadsheet::Worksheet*> sheets;
         for (auto& sheet : m_sheets)
             sheets.push_back(sheet.get());
@@ -102,7 +110,8 @@ private:
 };
 
 // Three sheets; the second is active. Two's used range starts at C5.
-void fill(FakeBook& book) {
+void fill(FakeBook& book)
+{
     FakeSheet& one = book.add("One");
     one.put("A1", "1-800-FLOWERS");
     one.put("B1", "12345");
@@ -121,14 +130,16 @@ class ConversionScopes : public ::testing::Test {
 protected:
     void SetUp() override { fill(book); }
 
-    FakeSheet& sheet(std::size_t index) {
+    FakeSheet& sheet(std::size_t index)
+    {
         return static_cast<FakeSheet&>(*book.worksheets()[index]);
     }
 
     FakeBook book;
 };
 
-TEST_F(ConversionScopes, EntireWorkbookConvertsEverySheetInOrder) {
+TEST_F(ConversionScopes, EntireWorkbookConvertsEverySheetInOrder)
+{
     std::vector<std::string> seen;
     ConvertWorkbook(book, [&](const ConvertedCell& cell) {
         seen.push_back(cell.sheet.name() + "!" + spreadsheet::toA1(cell.cell) + " " +
@@ -141,13 +152,15 @@ TEST_F(ConversionScopes, EntireWorkbookConvertsEverySheetInOrder) {
     EXPECT_EQ(seen.size(), book.writes.size());
 }
 
-TEST_F(ConversionScopes, ActiveSheetConvertsThatSheetAlone) {
+TEST_F(ConversionScopes, ActiveSheetConvertsThatSheetAlone)
+{
     ConvertActiveSheet(book);
     EXPECT_EQ(book.writes, (std::vector<std::string>{"Two!C5=22", "Two!E5=62", "Two!C6=8783"}));
     EXPECT_EQ(sheet(0).at("A1"), "1-800-FLOWERS");
 }
 
-TEST_F(ConversionScopes, BlockConvertsItsCellsOnItsOwnSheet) {
+TEST_F(ConversionScopes, BlockConvertsItsCellsOnItsOwnSheet)
+{
     struct Case {
         std::size_t sheet;
         CellRect rect;
@@ -170,7 +183,8 @@ TEST_F(ConversionScopes, BlockConvertsItsCellsOnItsOwnSheet) {
     }
 }
 
-TEST_F(ConversionScopes, AnErrorStopsTheWalkAndKeepsEarlierCells) {
+TEST_F(ConversionScopes, AnErrorStopsTheWalkAndKeepsEarlierCells)
+{
     sheet(0).lock("A2");
     EXPECT_THROW(ConvertWorkbook(book), spreadsheet::SpreadsheetError);
     EXPECT_EQ(book.writes, (std::vector<std::string>{"One!A1=3569377", "One!B1="}));
@@ -178,7 +192,8 @@ TEST_F(ConversionScopes, AnErrorStopsTheWalkAndKeepsEarlierCells) {
     EXPECT_EQ(sheet(1).at("C5"), "ab") << "later sheets are not visited";
 }
 
-TEST_F(ConversionScopes, EmptySheetWritesNothing) {
+TEST_F(ConversionScopes, EmptySheetWritesNothing)
+{
     FakeBook empty;
     empty.add("Blank");
     ConvertWorkbook(empty);
@@ -192,10 +207,12 @@ public:
     enum class Answer { Block, Cancel, Fail };
     explicit PromptWindow(Answer answer, std::vector<std::string>& prompts)
         : m_answer(answer)
-        , m_prompts(prompts) {}
+        , m_prompts(prompts)
+    {}
     void show(spreadsheet::Application&) override {}
     std::optional<spreadsheet::Range> askForRange(spreadsheet::Application&,
-                                                  const std::string& prompt) override {
+                                                  const std::string& prompt) override
+    {
         m_prompts.push_back(prompt);
         if (m_answer == Answer::Fail)
             throw std::runtime_error("the window went away");
@@ -212,7 +229,8 @@ private:
     std::vector<std::string>& m_prompts;
 };
 
-TEST_F(ConversionScopes, AskForCellBlockReturnsTheSelectionOrNothing) {
+TEST_F(ConversionScopes, AskForCellBlockReturnsTheSelectionOrNothing)
+{
     PromptWindow::s_sheet = &sheet(0);
     struct Case {
         PromptWindow::Answer answer;

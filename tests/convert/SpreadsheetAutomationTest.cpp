@@ -15,7 +15,8 @@ class FakeProc {
 public:
     std::filesystem::path root() const { return m_dir.path().toStdString(); }
 
-    void add(const std::string& pid, const std::string& comm, std::string_view cmdline = {}) {
+    void add(const std::string& pid, const std::string& comm, std::string_view cmdline = {})
+    {
         const std::filesystem::path dir = root() / pid;
         std::filesystem::create_directories(dir);
         if (!comm.empty())
@@ -29,7 +30,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-TEST(SpreadsheetAutomation, FindsDesktopSpreadsheetProgramsOfThisUser) {
+TEST(SpreadsheetAutomation, FindsDesktopSpreadsheetProgramsOfThisUser)
+{
     using namespace std::string_view_literals;
     struct Case {
         const char* pid;
@@ -62,7 +64,8 @@ const QString kWarning =
                    "Use Ctrl+Alt+Del > Task Manager > EXCEL.EXE if necessary.\r\n\r\n"
                    "Would you like to proceed anyway?");
 
-TEST(SpreadsheetAutomation, WarnIfExcelOpenAsksOnlyWhenOneRuns) {
+TEST(SpreadsheetAutomation, WarnIfExcelOpenAsksOnlyWhenOneRuns)
+{
     FakeProc nothing;
     nothing.add("1", "bash");
     test::ScriptedPrompts prompts;
@@ -89,7 +92,8 @@ TEST(SpreadsheetAutomation, WarnIfExcelOpenAsksOnlyWhenOneRuns) {
     }
 }
 
-TEST(SpreadsheetAutomation, CheckExcelInstalledTellsWhenNoInstanceStarts) {
+TEST(SpreadsheetAutomation, CheckExcelInstalledTellsWhenNoInstanceStarts)
+{
     const QString notInstalled = QStringLiteral(
         "Error 842001. A normal instance of Excel could not be created.\r\n\r\n"
         "1. Please make sure Excel is installed on this computer.\r\n\r\n"
@@ -126,7 +130,8 @@ TEST(SpreadsheetAutomation, CheckExcelInstalledTellsWhenNoInstanceStarts) {
     }
 }
 
-TEST(SpreadsheetAutomation, OpenWorkbookInExcelGivesAnInstanceWithTheWorkbookLast) {
+TEST(SpreadsheetAutomation, OpenWorkbookInExcelGivesAnInstanceWithTheWorkbookLast)
+{
     QTemporaryDir dir;
     const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / "b.csv";
     std::ofstream(path) << "ab\n";

@@ -4,8 +4,8 @@
 
 #include <QTemporaryDir>
 #include <fstream>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace phonalyx::spreadsheet {
 namespace {
@@ -22,9 +22,11 @@ class FakeWindow final : public ApplicationWindow {
 public:
     FakeWindow(WindowLog& log, std::optional<CellRect> answer)
         : m_log(log)
-        , m_answer(answer) {}
+        , m_answer(answer)
+    {}
     void show(Application&) override { ++m_log.shown; }
-    std::optional<Range> askForRange(Application& application, const std::string& prompt) override {
+    std::optional<Range> askForRange(Application& application, const std::string& prompt) override
+    {
         m_log.prompts.push_back(prompt);
         if (!m_answer)
             return std::nullopt;
@@ -39,7 +41,8 @@ private:
 
 class ApplicationTest : public ::testing::Test {
 protected:
-    std::filesystem::path write(const std::string& name, std::string_view bytes) {
+    std::filesystem::path write(const std::string& name, std::string_view bytes)
+    {
         const std::filesystem::path path = std::filesystem::path(m_dir.path().toStdString()) / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
@@ -49,7 +52,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-TEST_F(ApplicationTest, OpenAddsEachWorkbookLast) {
+TEST_F(ApplicationTest, OpenAddsEachWorkbookLast)
+{
     Application application;
     EXPECT_EQ(application.workbooksCount(), 0);
     application.open(write("first.csv", "a\n"));
@@ -61,14 +65,16 @@ TEST_F(ApplicationTest, OpenAddsEachWorkbookLast) {
     EXPECT_THROW(application.workbook(3), std::out_of_range);
 }
 
-TEST_F(ApplicationTest, AFailedOpenAddsNothing) {
+TEST_F(ApplicationTest, AFailedOpenAddsNothing)
+{
     Application application;
     EXPECT_THROW(application.open(write("bad.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")),
                  SpreadsheetError);
     EXPECT_EQ(application.workbooksCount(), 0);
 }
 
-TEST_F(ApplicationTest, InputBoxAsksTheWindowForCellReferencesOnly) {
+TEST_F(ApplicationTest, InputBoxAsksTheWindowForCellReferencesOnly)
+{
     Application application;
     application.open(write("book.csv", "a,b\n"));
     EXPECT_EQ(application.inputBox("Pick", 8), std::nullopt) << "no window to ask in";
@@ -82,14 +88,16 @@ TEST_F(ApplicationTest, InputBoxAsksTheWindowForCellReferencesOnly) {
     EXPECT_EQ(log.prompts, std::vector<std::string>{"Pick"});
 }
 
-TEST_F(ApplicationTest, CancelledSelectionGivesNothing) {
+TEST_F(ApplicationTest, CancelledSelectionGivesNothing)
+{
     Application application;
     WindowLog log;
     application.attachWindow(std::make_unique<FakeWindow>(log, std::nullopt));
     EXPECT_EQ(application.inputBox("Pick", 8), std::nullopt);
 }
 
-TEST_F(ApplicationTest, VisibleShowsTheWindowAndQuitClosesEverything) {
+TEST_F(ApplicationTest, VisibleShowsTheWindowAndQuitClosesEverything)
+{
     WindowLog log;
     {
         Application application;
@@ -107,7 +115,8 @@ TEST_F(ApplicationTest, VisibleShowsTheWindowAndQuitClosesEverything) {
     EXPECT_EQ(log.closed, 1) << "a quit application has no window left to close";
 }
 
-TEST_F(ApplicationTest, InstancesWorkAtOnceOnThreads) {
+TEST_F(ApplicationTest, InstancesWorkAtOnceOnThreads)
+{
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < 8; ++i)
         files.push_back(write("book" + std::to_string(i) + ".csv", "cell" + std::to_string(i)));
@@ -125,7 +134,8 @@ TEST_F(ApplicationTest, InstancesWorkAtOnceOnThreads) {
         EXPECT_EQ(texts[i], "cell" + std::to_string(i));
 }
 
-TEST_F(ApplicationTest, RangeReadsItsFirstCellAndWritesEveryCell) {
+TEST_F(ApplicationTest, RangeReadsItsFirstCellAndWritesEveryCell)
+{
     Application application;
     Worksheet& sheet = application.open(write("book.csv", "a,b\nc,d\n")).activeSheet();
     const Range range(sheet, CellRect{1, 2, 2, 2});

@@ -5,7 +5,8 @@
 namespace phonalyx::spreadsheet {
 namespace {
 
-TEST(CellRef, ColumnLettersAndA1) {
+TEST(CellRef, ColumnLettersAndA1)
+{
     struct Case {
         std::int32_t column;
         const char* letters;
@@ -23,7 +24,8 @@ TEST(CellRef, ColumnLettersAndA1) {
     EXPECT_EQ(toA1(CellRect{1, 1, kMaxRows, kMaxColumns}), "A1:XFD1048576");
 }
 
-TEST(CellRef, ParsesSingleCells) {
+TEST(CellRef, ParsesSingleCells)
+{
     struct Case {
         const char* text;
         std::optional<CellRef> cell;
@@ -47,7 +49,8 @@ TEST(CellRef, ParsesSingleCells) {
         EXPECT_EQ(parseA1(c.text), c.cell) << c.text;
 }
 
-TEST(CellRef, ParsesBlocks) {
+TEST(CellRef, ParsesBlocks)
+{
     struct Case {
         const char* text;
         std::optional<std::string> sheet;
@@ -76,7 +79,8 @@ TEST(CellRef, ParsesBlocks) {
     }
 }
 
-TEST(CellRef, RefusesWhatNamesNoCells) {
+TEST(CellRef, RefusesWhatNamesNoCells)
+{
     const char* const kTexts[] = {
         "",      "A",        "7",    "A1:",      ":A1",        "A1:B",
         "A:1",   "A1:B2:C3", "!A1",  "Sheet1!",  "'Sheet1!A1", "'Sheet1'A1",
@@ -86,7 +90,8 @@ TEST(CellRef, RefusesWhatNamesNoCells) {
         EXPECT_FALSE(parseBlockRef(text)) << text;
 }
 
-TEST(CellRef, QuotesSheetNamesAsTheSpreadsheetDoes) {
+TEST(CellRef, QuotesSheetNamesAsTheSpreadsheetDoes)
+{
     struct Case {
         const char* name;
         const char* reference;

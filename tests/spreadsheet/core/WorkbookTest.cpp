@@ -11,7 +11,8 @@ namespace {
 
 class WorkbookOpen : public ::testing::Test {
 protected:
-    std::filesystem::path write(const std::string& name, std::string_view bytes) {
+    std::filesystem::path write(const std::string& name, std::string_view bytes)
+    {
         const std::filesystem::path path = folder() / name;
         std::ofstream(path, std::ios::binary).write(bytes.data(), std::ssize(bytes));
         return path;
@@ -19,7 +20,8 @@ protected:
     std::filesystem::path folder() const { return m_dir.path().toStdString(); }
 
     // Opening `path` throws a SpreadsheetError of `kind` that names the file.
-    static void expectRefused(const std::filesystem::path& path, SpreadsheetError::Kind kind) {
+    static void expectRefused(const std::filesystem::path& path, SpreadsheetError::Kind kind)
+    {
         try {
             Workbook::open(path);
             ADD_FAILURE() << path << " opened";
@@ -35,7 +37,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-TEST_F(WorkbookOpen, RefusesFormatsItDoesNotRead) {
+TEST_F(WorkbookOpen, RefusesFormatsItDoesNotRead)
+{
     using Kind = SpreadsheetError::Kind;
     const std::string ole2("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12);
     const std::string zip("PK\x03\x04\x14\0\0\0", 8);
@@ -60,13 +63,15 @@ TEST_F(WorkbookOpen, RefusesFormatsItDoesNotRead) {
         expectRefused(write(c.name, c.bytes), c.kind);
 }
 
-TEST_F(WorkbookOpen, RefusesFoldersAndMissingFiles) {
+TEST_F(WorkbookOpen, RefusesFoldersAndMissingFiles)
+{
     std::filesystem::create_directory(folder() / "folder.xlsx");
     expectRefused(folder() / "folder.xlsx", SpreadsheetError::Kind::Unreadable);
     expectRefused(folder() / "missing.csv", SpreadsheetError::Kind::Unreadable);
 }
 
-TEST_F(WorkbookOpen, OpensDelimitedTextByExtensionWhateverItsCase) {
+TEST_F(WorkbookOpen, OpensDelimitedTextByExtensionWhateverItsCase)
+{
     for (const char* name : {"a.csv", "b.TSV", "c.txt", "d.Csv"}) {
         const auto workbook = Workbook::open(write(name, "x\n"));
         ASSERT_EQ(workbook->worksheets().size(), 1u);
@@ -74,7 +79,8 @@ TEST_F(WorkbookOpen, OpensDelimitedTextByExtensionWhateverItsCase) {
     }
 }
 
-TEST_F(WorkbookOpen, FindsWorksheetsByNameIgnoringCase) {
+TEST_F(WorkbookOpen, FindsWorksheetsByNameIgnoringCase)
+{
     const auto workbook = Workbook::open(write("Contacts.csv", "x\n"));
     EXPECT_EQ(workbook->worksheetNamed("contacts"), &workbook->activeSheet());
     EXPECT_EQ(workbook->worksheetNamed("CONTACTS"), &workbook->activeSheet());

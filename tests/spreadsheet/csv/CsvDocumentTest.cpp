@@ -7,7 +7,8 @@ namespace {
 
 using Texts = std::vector<std::vector<std::string>>;
 
-Texts textsOf(const CsvDocument& document) {
+Texts textsOf(const CsvDocument& document)
+{
     Texts texts;
     for (const CsvRecord& record : document.records()) {
         texts.emplace_back();
@@ -17,7 +18,8 @@ Texts textsOf(const CsvDocument& document) {
     return texts;
 }
 
-TEST(CsvDocument, ReadsFieldsWithQuoting) {
+TEST(CsvDocument, ReadsFieldsWithQuoting)
+{
     struct Case {
         const char* bytes;
         char delimiter;
@@ -48,7 +50,8 @@ TEST(CsvDocument, ReadsFieldsWithQuoting) {
     }
 }
 
-TEST(CsvDocument, ChoosesSemicolonOnlyWhenPlainlyUsed) {
+TEST(CsvDocument, ChoosesSemicolonOnlyWhenPlainlyUsed)
+{
     struct Case {
         const char* bytes;
         char delimiter;
@@ -68,7 +71,8 @@ TEST(CsvDocument, ChoosesSemicolonOnlyWhenPlainlyUsed) {
         EXPECT_EQ(CsvDocument::parse(c.bytes, 0).delimiter(), c.delimiter) << c.bytes;
 }
 
-TEST(CsvDocument, SavesUnchangedFilesByteForByte) {
+TEST(CsvDocument, SavesUnchangedFilesByteForByte)
+{
     const char* const kFiles[] = {
         "",
         "a,b\r\nc,d\r\n",
@@ -89,7 +93,8 @@ TEST(CsvDocument, SavesUnchangedFilesByteForByte) {
     }
 }
 
-TEST(CsvDocument, WritesFieldsInTheFilesForm) {
+TEST(CsvDocument, WritesFieldsInTheFilesForm)
+{
     struct Case {
         const char* bytes;
         char delimiter;
