@@ -1,0 +1,194 @@
+// Damaged, hostile or foreign files: each one fails with a SpreadsheetError
+// that names the file and says what is wrong, when it is opened or at the
+// latest when its cells are read. Nothing crashes, hangs or is written.
+
+#include "TempDir.h"
+#include "TestPackage.h"
+#include "spreadsheet/core/SpreadsheetError.h"
+#include "spreadsheet/xlsx/XlsxWorkbook.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace phonalyx::spreadsheet;
+using phonalyx::test::PackagePart;
+using phonalyx::test::TempDir;
+using phonalyx::test::WorkbookBuilder;
+using Kind = SpreadsheetError::Kind;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string sheetWith(const std::string& sheetData)
+{
+    return WorkbookBuilder().sheet("S", sheetData).bytes();
+}
+
+// The builder's package with one part's content replaced.
+std::string withPart(const std::string& name, const std::string& content)
+{
+    auto parts =
+        WorkbookBuilder().sheet("S", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>").parts();
+    for (auto& p : parts)
+        if (p.name == name)
+            p.content = content;
+    return phonalyx::test::zipBytes(parts);
+}
+
+std::string withoutPart(const std::string& name)
+{
+    auto parts = WorkbookBuilder().sheet("S", "").parts();
+    std::erase_if(parts, [&](const PackagePart& p) { return p.name == name; });
+    return phonalyx::test::zipBytes(parts);
+}
+
+// Sets the inflated size of the central directory record of `name`.
+std::string withDeclaredSize(std::string zip, const std::string& name, std::uint32_t size)
+{
+    const auto at = zip.rfind("PK\x01\x02" + std::string(), zip.size());
+    for (std::size_t p = zip.find("PK\x01\x02"); p != std::string::npos && p <= at;
+         p = zip.find("PK\x01\x02", p + 1)) {
+        const auto nameLength =
+            static_cast<unsigned char>(zip[p + 28]) | static_cast<unsigned char>(zip[p + 29]) << 8;
+        if (zip.compare(p + 46, static_cast<std::size_t>(nameLength), name) == 0)
+            std::memcpy(&zip[p + 24], &size, 4);
+    }
+    return zip;
+}
+
+std::string damagedData()
+{
+    std::string zip = sheetWith("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    const auto sheet = zip.find("xl/worksheets/sheet1.xml");
+    for (std::size_t i = sheet + 30; i < sheet + 40; ++i)
+        zip[i] = static_cast<char>(zip[i] ^ 0x5a);
+    return zip;
+}
+
+std::string contentTypeOfMainPart(const std::string& type)
+{
+    auto parts = WorkbookBuilder().sheet("S", "").parts();
+    for (auto& p : parts)
+        if (p.name == "[Content_Types].xml") {
+            const auto at = p.content.find(
+                "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+            p.content.replace(
+                at,
+                std::strlen(
+                    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"),
+                type);
+        }
+    return phonalyx::test::zipBytes(parts);
+}
+
+struct BadInput {
+    const char* what;
+    std::string bytes;
+    Kind kind;
+    const char* message;
+};
+
+} // namespace
+
+TEST(XlsxBadInput, EachFailsWithAClearError)
+{
+    const std::string good = sheetWith("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    const BadInput cases[] = {
+        {"truncated zip", good.substr(0, good.size() / 2), Kind::Corrupt, "truncated"},
+        {"damaged compressed data", damagedData(), Kind::Corrupt, "sheet1.xml"},
+        {"size beyond the bound", withDeclaredSize(good, "xl/worksheets/sheet1.xml", 0x7fffffff),
+         Kind::Corrupt, "more than 1 GiB"},
+        {"size that lies", withDeclaredSize(good, "xl/worksheets/sheet1.xml", 10), Kind::Corrupt,
+         "sheet1.xml"},
+        {"missing sheet part", withoutPart("xl/worksheets/sheet1.xml"), Kind::Corrupt, "missing"},
+        {"missing workbook part", withoutPart("xl/workbook.xml"), Kind::Corrupt, "xl/workbook.xml"},
+        {"malformed sheet",
+         withPart("xl/worksheets/sheet1.xml",
+                  "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"),
+         Kind::Corrupt, "not closed"},
+        {"malformed workbook",
+         withPart("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\"/"),
+         Kind::Corrupt, "well-formed"},
+        {"row beyond the sheet",
+         sheetWith("<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>"), Kind::Corrupt,
+         "1048577"},
+        {"column beyond the sheet", sheetWith("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"),
+         Kind::Corrupt, "XFE1"},
+        {"cell outside its row", sheetWith("<row r=\"1\"><c r=\"A2\"><v>1</v></c></row>"),
+         Kind::Corrupt, "A2"},
+        {"unknown cell type", sheetWith("<row r=\"1\"><c r=\"A1\" t=\"q\"><v>1</v></c></row>"),
+         Kind::Corrupt, "type"},
+        {"shared string that does not exist",
+         sheetWith("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"), Kind::Corrupt,
+         "shared string"},
+        {"entity declarations",
+         withPart("xl/worksheets/sheet1.xml",
+                  "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><worksheet><sheetData/></worksheet>"),
+         Kind::Corrupt, "document type"},
+        {"legacy or encrypted file",
+         std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'),
+         Kind::UnsupportedFormat, "not supported"},
+        {"plain text", "Name,Phone\n", Kind::UnsupportedFormat, "not supported"},
+        {"OpenDocument",
+         phonalyx::test::zipBytes(
+             {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false}}),
+         Kind::UnsupportedFormat, "OpenDocument"},
+        {"binary workbook",
+         contentTypeOfMainPart("application/vnd.ms-excel.sheet.binary.macroEnabled.main"),
+         Kind::UnsupportedFormat, ".xlsb"},
+        {"text document",
+         contentTypeOfMainPart(
+             "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"),
+         Kind::UnsupportedFormat, "not a workbook"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = dir / "bad.xlsx";
+        phonalyx::test::writeBytes(path, c.bytes);
+        try {
+            const auto book = openXlsxWorkbook(path);
+            for (auto* sheet : book->worksheets())
+                sheet->forEachNonEmptyCell(sheet->usedRect(),
+                                           [](CellRef, std::string_view) { return std::nullopt; });
+            ADD_FAILURE() << "opened without an error";
+        } catch (const SpreadsheetError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << error.what();
+            EXPECT_EQ(error.file(), path.string());
+            EXPECT_THAT(error.what(), HasSubstr(c.message));
+        }
+    }
+}
+
+TEST(XlsxBadInput, PathsThatAreNoFile)
+{
+    TempDir dir;
+    for (const auto& path : {dir.path(), dir / "missing.xlsx"}) {
+        try {
+            openXlsxWorkbook(path);
+            ADD_FAILURE() << path << " opened";
+        } catch (const SpreadsheetError& error) {
+            EXPECT_EQ(error.kind(), Kind::Unreadable);
+            EXPECT_EQ(error.file(), path.string());
+        }
+    }
+}
+
+TEST(XlsxBadInput, FailedSaveLeavesNothingBehind)
+{
+    TempDir dir;
+    WorkbookBuilder()
+        .sheet("S", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")
+        .save(dir / "in.xlsx");
+    const auto book = openXlsxWorkbook(dir / "in.xlsx");
+    book->activeSheet().setValue({1, 1}, "2");
+    try {
+        book->saveAs(dir / "no-such-folder" / "out.xlsx");
+        ADD_FAILURE() << "saved into a missing folder";
+    } catch (const SpreadsheetError& error) {
+        EXPECT_EQ(error.kind(), Kind::Unwritable);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
