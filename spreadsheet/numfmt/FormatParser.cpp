@@ -421,30 +421,47 @@ void resolveCommas(Section& section)
 }
 
 // Finds numerator, bar and denominator; false when the bar is plain text.
+// Text may stand between them: # "h" ? "a" / "b" ? is a fraction too.
 bool resolveFraction(Section& section)
 {
-    auto& tokens = section.tokens;
+    const auto& tokens = section.tokens;
+    const auto isDigit = [&tokens](std::size_t i) { return tokens[i].kind == TokenKind::Digit; };
     std::size_t bar = 0;
     while (bar < tokens.size() && tokens[bar].kind != TokenKind::FractionBar)
         ++bar;
-    if (bar == tokens.size() || bar == 0 || tokens[bar - 1].kind != TokenKind::Digit)
+    if (bar == tokens.size())
         return false;
-    std::size_t denominatorEnd = bar + 1;
-    while (denominatorEnd < tokens.size() && tokens[denominatorEnd].kind == TokenKind::Digit)
-        ++denominatorEnd;
-    const int denominatorDigits = static_cast<int>(denominatorEnd - bar - 1);
-    if (tokens[bar].count == 0 && denominatorDigits == 0)
+    std::size_t numeratorEnd = bar;
+    while (numeratorEnd > 0 && tokens[numeratorEnd - 1].kind == TokenKind::Literal)
+        --numeratorEnd;
+    if (numeratorEnd == 0 || !isDigit(numeratorEnd - 1))
         return false;
-    std::size_t numeratorBegin = bar;
-    while (numeratorBegin > 0 && tokens[numeratorBegin - 1].kind == TokenKind::Digit)
+    std::size_t numeratorBegin = numeratorEnd - 1;
+    while (numeratorBegin > 0 && isDigit(numeratorBegin - 1))
         --numeratorBegin;
+    std::size_t denominatorEnd = bar + 1;
+    int denominatorDigits = 0;
+    if (tokens[bar].count == 0) {
+        while (denominatorEnd < tokens.size() && tokens[denominatorEnd].kind == TokenKind::Literal)
+            ++denominatorEnd;
+        while (denominatorEnd < tokens.size() && isDigit(denominatorEnd)) {
+            ++denominatorEnd;
+            ++denominatorDigits;
+        }
+        if (denominatorDigits == 0)
+            return false;
+    }
     section.kind = SectionKind::Fraction;
-    section.numeratorDigits = static_cast<int>(bar - numeratorBegin);
-    section.denominatorDigits = tokens[bar].count > 0 ? 0 : denominatorDigits;
+    section.denominatorDigits = denominatorDigits;
     section.fixedDenominator = tokens[bar].count;
+    section.numeratorBegin = numeratorBegin;
+    section.bar = bar;
+    section.denominatorEnd = denominatorEnd;
     for (std::size_t i = 0; i < numeratorBegin; ++i) {
-        if (tokens[i].kind == TokenKind::Digit)
+        if (isDigit(i)) {
             ++section.fractionIntegerDigits;
+            section.integerEnd = i + 1;
+        }
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // The parsed form of a format code: up to four sections, each a sequence of
 // tokens plus what the renderers need to know about it up front.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,11 +77,16 @@ struct Section {
     // Scientific sections.
     int exponentDigits = 0;
 
-    // Fraction sections: integer, numerator and denominator placeholders.
+    // Fraction sections: integer, numerator and denominator placeholders, and
+    // where they stand among the tokens (the part from integerEnd to
+    // denominatorEnd is what a whole number shows as blanks).
     int fractionIntegerDigits = 0;
-    int numeratorDigits = 0;
     int denominatorDigits = 0;
     int fixedDenominator = 0;
+    std::size_t integerEnd = 0;
+    std::size_t numeratorBegin = 0;
+    std::size_t bar = 0;
+    std::size_t denominatorEnd = 0;
 
     // Date and time sections.
     int subSecondDigits = 0; // precision the time is rounded to

@@ -1,15 +1,17 @@
 #include "NumberSection.h"
 
 #include "DigitPlaceholders.h"
+#include "GeneralNumber.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 // Fractions: # ?/? shows a whole part and a proper fraction, ?/? an improper
-// one; the denominator is the closest one the placeholders allow (the
-// smallest on a tie) or the fixed one written in the code.
+// one. The fraction is the last convergent of the value's continued fraction
+// whose denominator the placeholders allow, as the application chooses it
+// (0.456 under ?/? shows 1/2, not the closer 4/9; 4/11 shows 1/3), or the
+// fixed denominator written in the code, not reduced.
 namespace phonalyx::spreadsheet::detail {
 namespace {
 
@@ -18,90 +20,97 @@ struct Fraction {
     std::int64_t denominator = 1;
 };
 
-Fraction closestFraction(double value, std::int64_t largestDenominator)
+Fraction lastConvergent(double value, std::int64_t largestDenominator)
 {
-    Fraction best{std::llround(value), 1};
-    double bestError = std::fabs(value - static_cast<double>(best.numerator));
-    for (std::int64_t d = 2; d <= largestDenominator && bestError > 0; ++d) {
-        const std::int64_t n = std::llround(value * static_cast<double>(d));
-        const double error = std::fabs(value - static_cast<double>(n) / static_cast<double>(d));
-        if (error < bestError * (1 - 1e-12)) {
-            best = {n, d};
-            bestError = error;
-        }
+    std::int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0; // the two latest convergents h/k
+    double rest = value;
+    for (int term = 0; term < 64; ++term) {
+        // A term a hair below a whole number is that number (3.0000000001 from 4/11).
+        const double whole = std::floor(rest + 1e-9);
+        const auto a = static_cast<std::int64_t>(whole);
+        const std::int64_t h2 = a * h1 + h0;
+        const std::int64_t k2 = a * k1 + k0;
+        if (k2 > largestDenominator)
+            break;
+        h0 = h1, h1 = h2, k0 = k1, k1 = k2;
+        const double fraction = rest - whole;
+        // Close enough that more terms only chase the last binary digits.
+        const double error = std::fabs(value - static_cast<double>(h1) / static_cast<double>(k1));
+        if (fraction <= 1e-9 || error <= value * 1e-13)
+            break;
+        rest = 1 / fraction;
     }
-    return best;
+    return {h1, k1};
+}
+
+int digitCount(std::int64_t n)
+{
+    int digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+void appendInteger(std::int64_t n, std::string& out)
+{
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+    out.append(buffer, end);
 }
 
 // Right-aligns a number in its placeholders (numerators).
 void appendRightAligned(std::int64_t n, const Token* begin, const Token* end, std::string& out)
 {
-    const std::string digits = std::to_string(n);
-    const int places = static_cast<int>(end - begin);
-    int padding = places - static_cast<int>(digits.size());
-    for (const Token* token = begin; padding > 0; ++token, --padding) {
-        if (token->ch == '0')
-            out += '0';
-        else if (token->ch == '?')
-            out += ' ';
+    for (const Token* token = begin; token < end - digitCount(n); ++token) {
+        if (token->ch == '0' || token->ch == '?')
+            out += token->ch == '0' ? '0' : ' ';
     }
-    out += digits;
+    appendInteger(n, out);
 }
 
 // Left-aligns a number in its placeholders (denominators).
 void appendLeftAligned(std::int64_t n, const Token* begin, const Token* end, std::string& out)
 {
-    const std::string digits = std::to_string(n);
-    out += digits;
-    for (const Token* token = begin + std::min<std::ptrdiff_t>(digits.size(), end - begin);
-         token < end; ++token) {
-        if (token->ch == '?' || token->ch == '0')
-            out += token->ch == '?' ? ' ' : '0';
+    appendInteger(n, out);
+    for (const Token* token = begin + digitCount(n); token < end; ++token) {
+        if (token->ch == '0' || token->ch == '?')
+            out += token->ch == '0' ? '0' : ' ';
     }
 }
 
-// The magnitude cut to the fifteen significant digits the application keeps.
-double fifteenDigits(double magnitude)
+std::size_t characterCount(const std::string& text)
 {
-    const DecimalDigits rounded = DecimalDigits::fromDouble(magnitude);
-    if (rounded.isZero())
-        return 0;
-    char text[48];
-    std::memcpy(text, rounded.digits, static_cast<std::size_t>(rounded.count));
-    const auto exponent =
-        std::to_chars(text + rounded.count + 1, text + sizeof text, rounded.point - rounded.count);
-    text[rounded.count] = 'e';
-    double value = 0;
-    std::from_chars(text, exponent.ptr, value);
-    return value;
+    std::size_t count = 0;
+    for (const char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return count;
 }
 
 } // namespace
 
 void appendFractionSection(const Section& section, double magnitude, std::string& out)
 {
-    const auto& tokens = section.tokens;
-    std::size_t bar = 0;
-    while (tokens[bar].kind != TokenKind::FractionBar)
-        ++bar;
-    const std::size_t numeratorBegin = bar - static_cast<std::size_t>(section.numeratorDigits);
-    const std::size_t denominatorEnd =
-        bar + 1 + static_cast<std::size_t>(section.denominatorDigits);
-
-    // Fifteen significant digits, as everywhere else the value is shown.
-    const double value = fifteenDigits(magnitude);
     const bool hasWhole = section.fractionIntegerDigits > 0;
+    const double value = magnitude;
+    if (value >= 1e15 && !hasWhole) {
+        appendGeneral(value, out); // no fraction left to show in digits that fit
+        return;
+    }
     double whole = hasWhole ? std::floor(value) : 0;
     const double part = value - whole;
 
     Fraction fraction;
-    if (section.fixedDenominator > 0) {
-        fraction = {std::llround(part * section.fixedDenominator), section.fixedDenominator};
-    } else {
-        std::int64_t largest = 1;
-        for (int i = 0; i < std::min(section.denominatorDigits, 7); ++i)
-            largest *= 10;
-        fraction = closestFraction(part, largest - 1);
+    if (value < 1e15) {
+        if (section.fixedDenominator > 0) {
+            fraction = {std::llround(part * section.fixedDenominator), section.fixedDenominator};
+        } else {
+            std::int64_t largest = 1;
+            for (int i = 0; i < std::min(section.denominatorDigits, 15); ++i)
+                largest *= 10;
+            fraction = lastConvergent(part, largest - 1);
+        }
     }
     if (hasWhole && fraction.numerator == fraction.denominator) {
         whole += 1;
@@ -116,24 +125,45 @@ void appendFractionSection(const Section& section, double magnitude, std::string
         wholeDigits.count = 1;
         wholeDigits.point = 1;
     }
-    const Token* data = tokens.data();
-    appendPlaceholders(data, data + numeratorBegin, wholeDigits,
-                       {section.fractionIntegerDigits, section.grouping, magnitude}, out);
-    if (blank) {
-        std::size_t width = bar - numeratorBegin + 1;
-        width += section.fixedDenominator > 0 ? std::to_string(section.fixedDenominator).size()
-                                              : denominatorEnd - bar - 1;
-        out.append(width, ' ');
-    } else {
-        appendRightAligned(fraction.numerator, data + numeratorBegin, data + bar, out);
-        out += '/';
-        if (section.fixedDenominator > 0)
-            out += std::to_string(section.fixedDenominator);
-        else
-            appendLeftAligned(fraction.denominator, data + bar + 1, data + denominatorEnd, out);
+    const Token* tokens = section.tokens.data();
+    const PlaceholderLayout layout{section.fractionIntegerDigits, section.grouping, magnitude};
+    appendPlaceholders(tokens, tokens + section.integerEnd, wholeDigits, layout, out);
+    for (std::size_t i = section.integerEnd; i < section.denominatorEnd;) {
+        const Token& token = tokens[i];
+        if (blank) {
+            const std::size_t width = token.kind == TokenKind::Literal ? characterCount(token.text)
+                                      : token.kind == TokenKind::FractionBar && token.count > 0
+                                          ? 1 + static_cast<std::size_t>(digitCount(token.count))
+                                          : 1;
+            out.append(width, ' ');
+            ++i;
+        } else if (i == section.numeratorBegin) {
+            std::size_t end = i;
+            while (tokens[end].kind == TokenKind::Digit)
+                ++end;
+            appendRightAligned(fraction.numerator, tokens + i, tokens + end, out);
+            i = end;
+        } else if (token.kind == TokenKind::FractionBar) {
+            out += '/';
+            if (section.fixedDenominator > 0) {
+                appendInteger(section.fixedDenominator, out);
+                ++i;
+                continue;
+            }
+            std::size_t begin = i + 1;
+            while (tokens[begin].kind == TokenKind::Literal)
+                out += tokens[begin++].text;
+            appendLeftAligned(fraction.denominator, tokens + begin, tokens + section.denominatorEnd,
+                              out);
+            i = section.denominatorEnd;
+        } else {
+            if (token.kind == TokenKind::Literal)
+                out += token.text;
+            ++i;
+        }
     }
-    appendPlaceholders(data + denominatorEnd, data + tokens.size(), DecimalDigits(),
-                       {0, false, magnitude}, out);
+    appendPlaceholders(tokens + section.denominatorEnd, tokens + section.tokens.size(),
+                       DecimalDigits(), {0, false, magnitude}, out);
 }
 
 } // namespace phonalyx::spreadsheet::detail

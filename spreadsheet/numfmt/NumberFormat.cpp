@@ -6,6 +6,7 @@
 #include "NumberSection.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct NumberFormat::Compiled {
     std::vector<Section> sections; // empty for General
     int numberSections = 0;        // the leading sections that numbers go through
     int textSection = -1;          // the section text values go through, if any
+    // Under conditions, whether a negative value shows its minus sign in each
+    // section: not in a section that only negative values can reach.
+    std::array<bool, 3> minusShown = {true, true, true};
 };
 
 namespace {
@@ -34,31 +38,57 @@ struct Choice {
     bool minus = false; // whether a negative value shows its minus sign
 };
 
+// Whether a value reaches `index`: every section before it has a condition
+// that fails and its own condition, if any, holds.
+bool reaches(const std::vector<Section>& sections, std::size_t index, double value)
+{
+    for (std::size_t i = 0; i < index; ++i) {
+        const detail::Condition& condition = sections[i].condition;
+        if (condition.op == detail::Comparison::None || condition.matches(value))
+            return false;
+    }
+    return sections[index].condition.matches(value);
+}
+
+// Tries 0, a huge value and every operand with its neighbours: the only
+// places where the outcome of a set of comparisons can change.
+bool reachedByNonNegative(const std::vector<Section>& sections, std::size_t index)
+{
+    std::vector<double> candidates = {0.0, 1e300};
+    for (const Section& section : sections) {
+        if (section.condition.op == detail::Comparison::None)
+            continue;
+        const double operand = section.condition.operand;
+        candidates.push_back(operand);
+        candidates.push_back(std::nextafter(operand, -1e300));
+        candidates.push_back(std::nextafter(operand, 1e300));
+    }
+    for (const double v : candidates) {
+        if (v >= 0 && reaches(sections, index, v))
+            return true;
+    }
+    return false;
+}
+
 // Without conditions: positive;negative;zero, where the negative section
-// shows the value without its sign. With conditions the first and second
-// sections apply when their condition holds and the next one otherwise; only
-// the first and the last shows the minus sign.
+// shows the value without its sign. With conditions each section applies
+// when its condition holds, a section without one to all that is left.
 Choice chooseSection(const std::vector<Section>& sections, int count, bool conditional,
-                     double value)
+                     const std::array<bool, 3>& minusShown, double value)
 {
     if (!conditional) {
-        if (count == 1 || (value > 0) || (value == 0 && count == 2))
+        if (count == 1 || value > 0 || (value == 0 && count == 2))
             return {&sections[0], count == 1};
         if (value < 0)
             return {&sections[1], false};
         return {&sections[2], false};
     }
-    if (sections[0].condition.matches(value))
-        return {&sections[0], true};
-    if (count == 1)
-        return {};
-    const Section& second = sections[1];
-    if (second.condition.op == detail::Comparison::None)
-        return {&second, false};
-    if (second.condition.matches(value))
-        return {&second, false};
-    if (count == 3)
-        return {&sections[2], true};
+    for (int i = 0; i < count; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        const Section& section = sections[index];
+        if (section.condition.op == detail::Comparison::None || section.condition.matches(value))
+            return {&section, minusShown[index]};
+    }
     return {};
 }
 
@@ -98,6 +128,10 @@ NumberFormat::NumberFormat(std::string_view code)
             compiled->conditional =
                 compiled->conditional || section.condition.op != detail::Comparison::None;
         }
+        for (int i = 0; compiled->conditional && i < compiled->numberSections; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            compiled->minusShown[index] = reachedByNonNegative(compiled->sections, index);
+        }
     }
     m_compiled = std::move(compiled);
 }
@@ -115,8 +149,8 @@ void NumberFormat::format(double value, DateSystem dates, std::string& out) cons
         detail::appendGeneral(value, out);
         return;
     }
-    const Choice choice =
-        chooseSection(compiled.sections, compiled.numberSections, compiled.conditional, value);
+    const Choice choice = chooseSection(compiled.sections, compiled.numberSections,
+                                        compiled.conditional, compiled.minusShown, value);
     if (choice.section == nullptr) {
         appendUnshowable(out);
         return;
@@ -145,11 +179,17 @@ void NumberFormat::format(double value, DateSystem dates, std::string& out) cons
         }
         return;
     }
-    case SectionKind::Number:
+    case SectionKind::Number: {
+        const std::size_t mark = out.size();
         if (negative)
             out += '-';
-        detail::appendDecimalSection(section, magnitude, out);
+        // A one-section format drops the sign of a number that rounds to zero
+        // (-0.001 under 0.00 shows 0.00); one with sections of its own keeps it.
+        if (detail::appendDecimalSection(section, magnitude, out) && negative &&
+            compiled.sections.size() == 1)
+            out.erase(mark, 1);
         return;
+    }
     case SectionKind::Scientific:
         if (negative)
             out += '-';
@@ -180,6 +220,7 @@ std::string NumberFormat::formatText(std::string_view text) const
     for (const detail::Token& token : section->tokens) {
         switch (token.kind) {
         case detail::TokenKind::TextValue:
+        case detail::TokenKind::General:
             out += text;
             break;
         case detail::TokenKind::Literal:

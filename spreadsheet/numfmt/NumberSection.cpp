@@ -34,13 +34,14 @@ void appendExponent(int exponent, const Token& marker, int digits, std::string& 
 
 } // namespace
 
-void appendDecimalSection(const Section& section, double magnitude, std::string& out)
+bool appendDecimalSection(const Section& section, double magnitude, std::string& out)
 {
     DecimalDigits digits = scaledDigits(section, magnitude);
     digits.roundToDecimals(section.fractionDigits);
     const Token* tokens = section.tokens.data();
     appendPlaceholders(tokens, tokens + section.tokens.size(), digits,
                        {section.integerDigits, section.grouping, magnitude}, out);
+    return digits.isZero() && section.integerDigits + section.fractionDigits > 0;
 }
 
 // The exponent is a multiple of the mantissa's integer placeholders, so

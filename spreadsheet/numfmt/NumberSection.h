@@ -9,7 +9,8 @@
 
 namespace phonalyx::spreadsheet::detail {
 
-void appendDecimalSection(const Section& section, double magnitude, std::string& out);
+// True when the section shows digits and all of them are zero.
+bool appendDecimalSection(const Section& section, double magnitude, std::string& out);
 void appendScientificSection(const Section& section, double magnitude, std::string& out);
 void appendFractionSection(const Section& section, double magnitude, std::string& out);
 

@@ -25,6 +25,9 @@ constexpr FormatCase kSections[] = {
     {"0.00;[Red]0.00", -1, "1.00"},
     {"General;-General", -1234567890123, "-1.23457E+12"},
     {"0;-0;0;@", -3, "-3"},
+    {"[Red]General ;[Blue]General\\ ;[Green]Generalp;[Yellow]General'", 50, "50 "},
+    {"[Red]General ;[Blue]General\\ ;[Green]Generalp;[Yellow]General'", -25, "25 "},
+    {"[Red]General ;[Blue]General\\ ;[Green]Generalp;[Yellow]General'", 0, "0p"},
     // A last section holding @ is the text section; numbers keep the ones before it.
     {"0.00;@", -5, "-5.00"},
     {"[$-409]m/d/yyyy;@", 44439, "8/31/2021"},
@@ -32,13 +35,24 @@ constexpr FormatCase kSections[] = {
 };
 
 // Conditions: the first section whose condition holds; a section without
-// one takes what is left. Only the first and third sections show the minus
-// sign: under [>=-1]0;0 the value -2 shows 2 (the application's behaviour,
-// reported in public issue threads about conditional formats).
+// one takes what is left. A negative value loses its minus sign in a section
+// that only negative values can reach ([<=-25], or the rest after [>=-1]) and
+// keeps it elsewhere: results of the application reported in public issue
+// threads about conditional formats.
 constexpr FormatCase kConditions[] = {
     {"[>=100]\"big\";0", 150, "big"},
     {"[>=100]\"big\";0", 50, "50"},
     {"[>=-1]0;0", -2, "2"},
+    {"[>=1]0;0", -2, "-2"},
+    {"[Red][<=-25]General;[Blue][>=25]General;[Green]General;[Yellow]General", -25, "25"},
+    {"[Red][<=0]General;[Blue][>=25]General;[Green]General", -25, "-25"},
+    {"[<-10]#\" Wow\"", -20, "20 Wow"},
+    {"[>-10]#\" Wow\"", -5, "-5 Wow"},
+    {"[=0]?;#,##0.00", -12.3, "-12.30"},
+    {"[>=1000000]#,,\" M\";####.00", -12.3, "-12.30"},
+    {"[>=1000000]0.0,,\"M\";[>=1000]0.0,\"K\";0", 2500000, "2.5M"},
+    {"[>=1000000]0.0,,\"M\";[>=1000]0.0,\"K\";0", 2500, "2.5K"},
+    {"[>=1000000]0.0,,\"M\";[>=1000]0.0,\"K\";0", -2500, "-2500"},
     {"[>=-1]0;0", -0.5, "-1"},
     {"[<=9999999]###-####;(###) ###-####", 5551234, "555-1234"},
     {"[<=9999999]###-####;(###) ###-####", 5551234567, "(555) 123-4567"},
@@ -46,6 +60,7 @@ constexpr FormatCase kConditions[] = {
     {"[=1]\"one\";[=2]\"two\";\"many\"", 2, "two"},
     {"[=1]\"one\";[=2]\"two\";\"many\"", 3, "many"},
     {"[Red][<0]\"neg\";[Blue][>0]\"pos\";\"zero\"", 0, "zero"},
+    {"[Red][<0]\"neg\";[Blue][>0]\"pos\";\"zero\"", -3, "neg"},
     {"[<>0]\"set\";\"none\"", 0, "none"},
     {"[Blue][>=1000]#,##0.0,\"K\";0", 12345, "12.3K"},
     {"[>100]0", 5, "########"},
@@ -88,6 +103,7 @@ constexpr TextCase kTexts[] = {
     {"@\" (\"@\")\"", "x", "x (x)"},
     {"0;-0;0;\"[\"@\"]\"", "x", "[x]"},
     {"0;-0;0;\"fixed\"", "x", "fixed"},
+    {"General;General;General;General'", "foo", "foo'"}, // General in the text section is @
     {";;;", "x", ""},
     {"_(@_)", "x", " x "},
     {"[Red]@", "x", "x"},

@@ -5,8 +5,9 @@ namespace {
 
 // Rounding is half away from zero on the 15 significant digits the
 // application keeps, so 2.675 (2.67499999... in binary) shows 2.68 as the
-// application shows it. A negative number that rounds to zero keeps its
-// minus sign (-0.00), as the application shows it.
+// application shows it. A negative number that rounds to zero loses its
+// minus sign under a one-section format and keeps it otherwise (results of
+// the application's TEXT() reported in public issue threads).
 constexpr FormatCase kDigits[] = {
     {"0", 1234.5, "1235"},
     {"0", 0.4, "0"},
@@ -15,7 +16,12 @@ constexpr FormatCase kDigits[] = {
     {"0.00", 2.675, "2.68"},
     {"0.00", 1.005, "1.01"},
     {"0.00", 0, "0.00"},
-    {"0.00", -0.001, "-0.00"},
+    {"0.00", -0.001, "0.00"},
+    {"0%", -0.001, "0%"},
+    {"0.0;@", -0.01, "-0.0"},
+    {"0.0;-0.0", -0.01, "-0.0"},
+    {"-0.0", -1, "--1.0"},
+    {"-0.0", -0.01, "-0.0"},
     {"0.00", 1e-20, "0.00"},
     {"#", 0, ""},
     {"#.##", 0.5, ".5"},
