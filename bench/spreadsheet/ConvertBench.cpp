@@ -1,0 +1,105 @@
+// Converts a workbook with every cell in scope (or its active sheet) and,
+// in the same run, times a plain zlib round trip of the same file: every
+// entry inflated and deflated again at zlib's default level. Prints both
+// times, their ratio and the peak memory of the conversion.
+//
+//     phonalyx_bench_convert WORKBOOK [--active]
+
+#include "convert/Keypad.h"
+#include "spreadsheet/core/Workbook.h"
+#include "spreadsheet/xlsx/XlsxWorkbook.h"
+#include "spreadsheet/xlsx/ZipReader.h"
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+
+using namespace phonalyx::spreadsheet;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Inflates every entry and deflates it again at the default level.
+std::size_t zlibRoundTrip(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const xlsx::ZipReader zip(path, buffer.str());
+    std::size_t total = 0;
+    for (const auto& entry : zip.entries()) {
+        const std::string data = zip.read(entry);
+        uLongf size = compressBound(static_cast<uLong>(data.size()));
+        std::string out(size, '\0');
+        z_stream z{};
+        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_FINISH);
+        total += z.total_out;
+        deflateEnd(&z);
+    }
+    return total;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s WORKBOOK [--active]\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path path = argv[1];
+    const bool activeOnly = argc > 2 && std::strcmp(argv[2], "--active") == 0;
+    const auto out = std::filesystem::temp_directory_path() / ("phonalyx-bench-" + path.filename().string());
+    const long baseline = peakKilobytes();
+
+    // The conversion runs first so that the peak memory is its own.
+    const auto start = Clock::now();
+    std::size_t cells = 0;
+    {
+        const auto book = openXlsxWorkbook(path);
+        std::vector<Worksheet*> sheets = activeOnly ? std::vector<Worksheet*>{&book->activeSheet()}
+                                                    : book->worksheets();
+        for (auto* sheet : sheets) {
+            sheet->forEachNonEmptyCell(sheet->usedRect(), [&](CellRef, std::string_view text) {
+                ++cells;
+                return phonalyx::LettersToKeypadDigits(text);
+            });
+        }
+        book->saveAs(out);
+    }
+    const double ours = secondsSince(start);
+    const long peak = peakKilobytes();
+
+    const auto zstart = Clock::now();
+    zlibRoundTrip(path);
+    const double zlib = secondsSince(zstart);
+
+    std::printf("%s%s: %zu cells converted in %.3f s; zlib round trip %.3f s; ratio %.2f; "
+                "peak memory %.1f MB (process %.1f MB)\n",
+                path.filename().c_str(), activeOnly ? " (active sheet)" : "", cells, ours, zlib,
+                ours / zlib, static_cast<double>(peak - baseline) / 1024.0, static_cast<double>(peak) / 1024.0);
+    std::filesystem::remove(out);
+    return 0;
+}

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Makes the benchmark workbooks (10 thousand, 200 thousand and 1 million
+# mixed cells, and ten sheets of 1 million cells for the active-sheet case)
+# and converts each with phonalyx_bench_convert.
+#
+#     run-bench.sh BUILD_DIR [WORK_DIR]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+bench=$(find "$1" -name phonalyx_bench_convert -type f | head -n 1)
+work=${2:-$(mktemp -d)}
+mkdir -p "$work"
+for cells in 10000 200000 1000000; do
+    [ -f "$work/mixed-$cells.xlsx" ] || /usr/bin/python3 "$here/make_workbook.py" "$cells" "$work/mixed-$cells.xlsx"
+    "$bench" "$work/mixed-$cells.xlsx"
+done
+[ -f "$work/ten-sheets.xlsx" ] || /usr/bin/python3 "$here/make_workbook.py" 1000000 "$work/ten-sheets.xlsx" --sheets 10
+"$bench" "$work/ten-sheets.xlsx" --active
