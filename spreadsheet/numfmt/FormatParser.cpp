@@ -248,9 +248,8 @@ void SectionParser::parse(std::string_view raw)
             break;
         case 'a':
             if (startsWithNoCase(raw.substr(i), "am/pm")) {
-                m_section.tokens.push_back(Token{TokenKind::AmPm, 0, 0,
-                                                 std::string(raw.substr(i, 2)),
-                                                 std::string(raw.substr(i + 3, 2))});
+                // The application shows AM and PM in capitals however the code spells them.
+                m_section.tokens.push_back(Token{TokenKind::AmPm, 0, 0, "AM", "PM"});
                 i += 5;
                 continue;
             }

@@ -58,15 +58,22 @@ constexpr FormatCase kTimes[] = {
     {"[$-F400]h:mm:ss\\ AM/PM", 0.75, "6:00:00 PM"},
 };
 
-// AM/PM, am/pm, A/P and a/p show the hour on a 12-hour clock and the marker
-// in the letter case written ("Number format codes", the application's help).
+// AM/PM, am/pm, A/P and a/p show the hour on a 12-hour clock. The marker of
+// AM/PM shows in capitals whatever its spelling; A/P shows each letter as
+// written, so a/P gives a or P (the application's behaviour as reported in
+// public issue threads on number formats).
 constexpr FormatCase kTwelveHourClock[] = {
     {"h:mm AM/PM", 0, "12:00 AM"},
     {"h:mm AM/PM", 0.5, "12:00 PM"},
     {"h:mm AM/PM", 0.75, "6:00 PM"},
     {"h:mm:ss AM/PM", 0.25 + kSecond, "6:00:01 AM"},
-    {"hh:mm am/pm", 0.1, "02:24 am"},
-    {"hh:mm am/pm", 0.6, "02:24 pm"},
+    {"hh:mm am/pm", 0.1, "02:24 AM"},
+    {"hh:mm Am/pM", 0.6, "02:24 PM"},
+    {"h a/P", 0.25, "6 a"},
+    {"h a/P", 0.75, "6 P"},
+    {"h:mm a/p\"m\"", 0.75, "6:00 pm"},
+    {"YYYY-MM-DD HH:MM:SS a/p", 44918 + (17 * 3600 + 30 * 60 + 59) * kSecond,
+     "2022-12-23 05:30:59 p"},
     {"h A/P", 0.75, "6 P"},
     {"h a/p", 0.25, "6 a"},
     {"m/d/yyyy h:mm AM/PM", kAug31of2021 + 0.9, "8/31/2021 9:36 PM"},
