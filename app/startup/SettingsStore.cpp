@@ -41,12 +41,21 @@ QString SettingsStore::read(const QString& key, const QString& defaultValue) con
 
 void SettingsStore::write(const QString& key, const QString& value)
 {
-    m_settings->setValue(groupKey(key), value);
+    const QString path = groupKey(key);
+    const QVariant previous = m_settings->value(path);
+    m_settings->setValue(path, value);
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
-        throw Failure(FailureNumber::PermissionDenied,
-                      QStringLiteral("The setting %1 could not be written to %2")
-                          .arg(key, m_settings->fileName()));
+    if (m_settings->status() == QSettings::NoError)
+        return;
+    // QSettings keeps the value in memory; reads must not see what never
+    // reached the store.
+    if (previous.isValid())
+        m_settings->setValue(path, previous);
+    else
+        m_settings->remove(path);
+    throw Failure(FailureNumber::PermissionDenied,
+                  QStringLiteral("The setting %1 could not be written to %2")
+                      .arg(key, m_settings->fileName()));
 }
 
 QString SettingsStore::location() const
