@@ -71,7 +71,8 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path path = argv[1];
     const bool activeOnly = argc > 2 && std::strcmp(argv[2], "--active") == 0;
-    const auto out = std::filesystem::temp_directory_path() / ("phonalyx-bench-" + path.filename().string());
+    const auto out =
+        std::filesystem::temp_directory_path() / ("phonalyx-bench-" + path.filename().string());
     const long baseline = peakKilobytes();
 
     // The conversion runs first so that the peak memory is its own.
@@ -79,8 +80,8 @@ int main(int argc, char** argv)
     std::size_t cells = 0;
     {
         const auto book = openXlsxWorkbook(path);
-        std::vector<Worksheet*> sheets = activeOnly ? std::vector<Worksheet*>{&book->activeSheet()}
-                                                    : book->worksheets();
+        std::vector<Worksheet*> sheets =
+            activeOnly ? std::vector<Worksheet*>{&book->activeSheet()} : book->worksheets();
         for (auto* sheet : sheets) {
             sheet->forEachNonEmptyCell(sheet->usedRect(), [&](CellRef, std::string_view text) {
                 ++cells;
@@ -99,7 +100,8 @@ int main(int argc, char** argv)
     std::printf("%s%s: %zu cells converted in %.3f s; zlib round trip %.3f s; ratio %.2f; "
                 "peak memory %.1f MB (process %.1f MB)\n",
                 path.filename().c_str(), activeOnly ? " (active sheet)" : "", cells, ours, zlib,
-                ours / zlib, static_cast<double>(peak - baseline) / 1024.0, static_cast<double>(peak) / 1024.0);
+                ours / zlib, static_cast<double>(peak - baseline) / 1024.0,
+                static_cast<double>(peak) / 1024.0);
     std::filesystem::remove(out);
     return 0;
 }

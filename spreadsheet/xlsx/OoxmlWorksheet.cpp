@@ -236,7 +236,7 @@ std::string OoxmlWorksheet::text(CellRef cell)
     if (index < 0)
         return {};
     if (m_editOf[static_cast<std::size_t>(index)] >= 0)
-        return m_edits[static_cast<std::size_t>(m_editOf[static_cast<std::size_t>(index)])].value;
+        return std::string(editedText(m_editOf[static_cast<std::size_t>(index)]));
     std::string out;
     appendDisplayText(m_data.cells[static_cast<std::size_t>(index)], out);
     return out;
@@ -279,12 +279,14 @@ void OoxmlWorksheet::store(CellRef cell, std::int64_t index, std::string_view ty
         return;
     }
     auto& slot = m_editOf[static_cast<std::size_t>(index)];
-    if (slot >= 0) {
-        m_edits[static_cast<std::size_t>(slot)].value = value;
-    } else {
+    if (slot < 0) {
         slot = static_cast<std::int32_t>(m_edits.size());
-        m_edits.push_back({static_cast<std::uint32_t>(index), value});
+        m_edits.push_back({static_cast<std::uint32_t>(index), 0, 0});
     }
+    auto& edit = m_edits[static_cast<std::size_t>(slot)];
+    edit.offset = m_editText.size();
+    edit.length = value.size();
+    m_editText += value;
 }
 
 std::string OoxmlWorksheet::adjustTableHeader(CellRef cell, std::string_view value)
@@ -358,7 +360,7 @@ void OoxmlWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor
                 continue;
             const auto edit = m_editOf[static_cast<std::size_t>(index)];
             if (edit >= 0)
-                text = m_edits[static_cast<std::size_t>(edit)].value;
+                text = editedText(edit);
             else
                 appendDisplayText(c, text);
         }

@@ -53,10 +53,17 @@ public:
     void write(ZipWriter& zip);
 
 private:
+    // Written values live in one buffer: a conversion writes most cells.
     struct Edit {
         std::uint32_t cell;
-        std::string value;
+        std::size_t offset;
+        std::size_t length;
     };
+    std::string_view editedText(std::int32_t edit) const
+    {
+        const auto& e = m_edits[static_cast<std::size_t>(edit)];
+        return std::string_view(m_editText).substr(e.offset, e.length);
+    }
 
     void load();
     [[noreturn]] void corrupt(const std::string& what) const;
@@ -66,9 +73,9 @@ private:
     std::string adjustTableHeader(CellRef cell, std::string_view value);
     void dropFormulasOver(CellRef cell);
 
-    void writeCell(std::string& out, const CellRecord& cell, const std::string* value,
+    void writeCell(std::string& out, const CellRecord& cell, const std::string_view* value,
                    std::uint32_t index) const;
-    void writeNewCell(std::string& out, CellRef at, const std::string& value) const;
+    void writeNewCell(std::string& out, CellRef at, std::string_view value) const;
     void computePromotions();
 
     OoxmlWorkbook& m_book;
@@ -79,6 +86,7 @@ private:
     std::vector<std::uint32_t> m_order; // cells in row/column order
     std::vector<std::int32_t> m_editOf; // per cell: index into m_edits, or -1
     std::vector<Edit> m_edits;
+    std::string m_editText;
     std::map<std::pair<std::int32_t, std::int32_t>, std::string> m_added; // new cells
     std::vector<std::uint32_t> m_multiCellFormulas;         // array and data-table formulas
     std::vector<bool> m_droppedFormula;                     // per formula: its <f> goes

@@ -37,8 +37,8 @@ void appendInlineString(std::string& out, const std::string& p, std::string_view
 
 } // namespace
 
-void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell, const std::string* value,
-                               std::uint32_t index) const
+void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
+                               const std::string_view* value, std::uint32_t index) const
 {
     const std::string& p = m_data.prefix;
     XmlScanner scanner(m_xml, cell.begin);
@@ -105,7 +105,7 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell, const s
     out += "c>";
 }
 
-void OoxmlWorksheet::writeNewCell(std::string& out, CellRef at, const std::string& value) const
+void OoxmlWorksheet::writeNewCell(std::string& out, CellRef at, std::string_view value) const
 {
     out += '<';
     out += m_data.prefix;
@@ -213,8 +213,8 @@ void OoxmlWorksheet::write(ZipWriter& zip)
             if (edit < 0 && !formulaChange)
                 continue;
             copyTo(cell.begin);
-            writeCell(out, cell,
-                      edit >= 0 ? &m_edits[static_cast<std::size_t>(edit)].value : nullptr, i);
+            const std::string_view edited = edit >= 0 ? editedText(edit) : std::string_view();
+            writeCell(out, cell, edit >= 0 ? &edited : nullptr, i);
             at = cell.end;
         }
         if (newCells && nextNew < newCells->size()) {
