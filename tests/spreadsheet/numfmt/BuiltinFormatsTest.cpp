@@ -10,6 +10,7 @@ struct BuiltinCase {
 
 // Ids 0-49 as English (United States) shows them; 5-8 and 23-81 are the
 // locale-dependent ids some writers use without declaring a code.
+// clang-format off
 constexpr BuiltinCase kBuiltins[] = {
     {0, "General"},
     {1, "0"},
@@ -56,6 +57,7 @@ constexpr BuiltinCase kBuiltins[] = {
     {78, "m/d/yyyy h:mm"},
     {81, "mmss.0"},
 };
+// clang-format on
 
 TEST(BuiltinFormats, CodesAsEnglishUnitedStatesShowsThem)
 {
@@ -75,13 +77,23 @@ struct BuiltinRender {
     const char* shown;
 };
 
+// clang-format off
 constexpr BuiltinRender kRenders[] = {
-    {14, 44439, "8/31/2021"},     {15, 44439, "31-Aug-21"}, {16, 44439, "31-Aug"},
-    {17, 44439, "Aug-21"},        {18, 0.75, "6:00 PM"},    {22, 44439.5, "8/31/2021 12:00"},
-    {11, 1234567, "1.23E+06"},    {48, 1234567, "1.2E+6"},  {5, -1234, "($1,234)"},
-    {42, -1234, " $(1,234)"},     {44, 0, " $-   "},        {37, 1234, "1,234 "},
+    {14, 44439, "8/31/2021"},
+    {15, 44439, "31-Aug-21"},
+    {16, 44439, "31-Aug"},
+    {17, 44439, "Aug-21"},
+    {18, 0.75, "6:00 PM"},
+    {22, 44439.5, "8/31/2021 12:00"},
+    {11, 1234567, "1.23E+06"},
+    {48, 1234567, "1.2E+6"},
+    {5, -1234, "($1,234)"},
+    {42, -1234, " $(1,234)"},
+    {44, 0, " $-   "},
+    {37, 1234, "1,234 "},
     {47, 90.5 / 86400, "0130.5"},
 };
+// clang-format on
 
 TEST(BuiltinFormats, RenderAsTheApplicationShowsThem)
 {

@@ -6,6 +6,7 @@ namespace {
 constexpr double kAug31of2021 = 44439; // a Tuesday
 constexpr double kSecond = 1.0 / 86400;
 
+// clang-format off
 constexpr FormatCase kDates[] = {
     {"m/d/yyyy", kAug31of2021, "8/31/2021"},
     {"mmm-dd", kAug31of2021, "Aug-31"},
@@ -27,18 +28,28 @@ constexpr FormatCase kDates[] = {
     {"[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy", kAug31of2021, "Tuesday, August 31, 2021"},
     {"[$-x-sysdate]dddd, mmmm dd, yyyy", kAug31of2021, "Tuesday, August 31, 2021"},
 };
+// clang-format on
 
 // The 1900 system takes 1900 for a leap year: day 60 is 2/29/1900, day 0
 // shows as 1/0/1900, and 1/1/1900 counts as a Sunday.
+// clang-format off
 constexpr FormatCase kLeapYearQuirk[] = {
-    {"m/d/yyyy", 0, "1/0/1900"}, {"mmm-dd", 0, "Jan-00"},       {"dddd", 0, "Saturday"},
-    {"dddd", 1, "Sunday"},       {"m/d/yyyy", 59, "2/28/1900"}, {"m/d/yyyy", 60, "2/29/1900"},
-    {"dddd", 60, "Wednesday"},   {"m/d/yyyy", 61, "3/1/1900"},  {"dddd", 61, "Thursday"},
+    {"m/d/yyyy", 0, "1/0/1900"},
+    {"mmm-dd", 0, "Jan-00"},
+    {"dddd", 0, "Saturday"},
+    {"dddd", 1, "Sunday"},
+    {"m/d/yyyy", 59, "2/28/1900"},
+    {"m/d/yyyy", 60, "2/29/1900"},
+    {"dddd", 60, "Wednesday"},
+    {"m/d/yyyy", 61, "3/1/1900"},
+    {"dddd", 61, "Thursday"},
 };
+// clang-format on
 
 // Times are rounded to the precision shown (whole seconds unless .0 .00
 // .000 follow the seconds) before the parts are read, so 10:59:59.6 under
 // h:mm shows 11:00 and a time that rounds to midnight moves to the next day.
+// clang-format off
 constexpr FormatCase kTimes[] = {
     {"h:mm:ss", 0.5, "12:00:00"},
     {"h:mm", 0.5 + 59 * kSecond, "12:00"},
@@ -57,11 +68,13 @@ constexpr FormatCase kTimes[] = {
     {"hhh:mm:sss", (3600 + 2 * 60 + 3) * kSecond, "01:02:03"},
     {"[$-F400]h:mm:ss\\ AM/PM", 0.75, "6:00:00 PM"},
 };
+// clang-format on
 
 // AM/PM, am/pm, A/P and a/p show the hour on a 12-hour clock. The marker of
 // AM/PM shows in capitals whatever its spelling; A/P shows each letter as
 // written, so a/P gives a or P (the application's behaviour as reported in
 // public issue threads on number formats).
+// clang-format off
 constexpr FormatCase kTwelveHourClock[] = {
     {"h:mm AM/PM", 0, "12:00 AM"},
     {"h:mm AM/PM", 0.5, "12:00 PM"},
@@ -78,7 +91,9 @@ constexpr FormatCase kTwelveHourClock[] = {
     {"h a/p", 0.25, "6 a"},
     {"m/d/yyyy h:mm AM/PM", kAug31of2021 + 0.9, "8/31/2021 9:36 PM"},
 };
+// clang-format on
 
+// clang-format off
 constexpr FormatCase kElapsed[] = {
     {"[h]:mm:ss", 1.5, "36:00:00"},
     {"[h]:mm", 2.75, "66:00"},
@@ -89,17 +104,24 @@ constexpr FormatCase kElapsed[] = {
     {"[ss]", kSecond, "01"},
     {"[h]:mm:ss.00", 1 + 1.25 * kSecond, "24:00:01.25"},
 };
+// clang-format on
 
 // Negative values and days after 12/31/9999 cannot be shown as dates or
 // times in the 1900 system: the cell shows "########" (the application's
 // knowledge-base article 182247, "Negative Date/Time Value Displayed as Pound
 // Signs"). The 1904 system shows negative values with a minus sign instead.
+// clang-format off
 constexpr FormatCase kUnshowable1900[] = {
-    {"m/d/yyyy", -1, "########"},  {"h:mm", -0.5, "########"},
-    {"[h]:mm", -0.5, "########"},  {"m/d/yyyy", 2958466, "########"},
-    {"yyyy", 3000000, "########"}, {"h:mm", 2958465.9999999999, "########"},
+    {"m/d/yyyy", -1, "########"},
+    {"h:mm", -0.5, "########"},
+    {"[h]:mm", -0.5, "########"},
+    {"m/d/yyyy", 2958466, "########"},
+    {"yyyy", 3000000, "########"},
+    {"h:mm", 2958465.9999999999, "########"},
 };
+// clang-format on
 
+// clang-format off
 constexpr FormatCase kDates1904[] = {
     {"m/d/yyyy", 0, "1/1/1904"},
     {"m/d/yyyy", 1, "1/2/1904"},
@@ -111,6 +133,7 @@ constexpr FormatCase kDates1904[] = {
     {"h:mm", -0.5, "-12:00"},
     {"m/d/yyyy", -1, "-1/2/1904"},
 };
+// clang-format on
 
 TEST(DateTimeSection, DatesAndNames)
 {

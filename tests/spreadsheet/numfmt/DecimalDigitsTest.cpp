@@ -18,6 +18,7 @@ struct DigitsCase {
 };
 
 // Fifteen significant digits, trailing zeros dropped, value = 0.digits x 10^point.
+// clang-format off
 constexpr DigitsCase kFromDouble[] = {
     {0, "e0"},
     {1, "1e1"},
@@ -28,6 +29,7 @@ constexpr DigitsCase kFromDouble[] = {
     {123456789012345678.0, "123456789012346e18"},
     {5e-324, "494065645841247e-323"},
 };
+// clang-format on
 
 struct RoundCase {
     double value;
@@ -35,10 +37,18 @@ struct RoundCase {
     const char* digits;
 };
 
+// clang-format off
 constexpr RoundCase kRoundToDecimals[] = {
-    {2.675, 2, "268e1"}, {0.5, 0, "1e1"},    {0.49, 0, "e0"},     {9.995, 2, "1e2"},
-    {0.004, 2, "e0"},    {0.005, 2, "1e-1"}, {123.4, -1, "12e3"}, {1234.5, 5, "12345e4"},
+    {2.675, 2, "268e1"},
+    {0.5, 0, "1e1"},
+    {0.49, 0, "e0"},
+    {9.995, 2, "1e2"},
+    {0.004, 2, "e0"},
+    {0.005, 2, "1e-1"},
+    {123.4, -1, "12e3"},
+    {1234.5, 5, "12345e4"},
 };
+// clang-format on
 
 TEST(DecimalDigits, KeepsFifteenSignificantDigits)
 {

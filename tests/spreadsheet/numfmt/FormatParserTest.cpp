@@ -48,6 +48,7 @@ TEST(FormatParser, MonthOrMinuteByItsNeighbours)
         std::string_view code;
         std::vector<TokenKind> parts;
     };
+    // clang-format off
     const Case cases[] = {
         {"m/d/yyyy", {TokenKind::Month, TokenKind::Day, TokenKind::Year}},
         {"h:mm", {TokenKind::Hour, TokenKind::Minute}},
@@ -57,6 +58,7 @@ TEST(FormatParser, MonthOrMinuteByItsNeighbours)
          {TokenKind::Year, TokenKind::Month, TokenKind::Day, TokenKind::Hour, TokenKind::Minute}},
         {"mmm h", {TokenKind::Month, TokenKind::Hour}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<TokenKind> parts;
         const std::vector<Section> sections = parseFormatCode(c.code);

@@ -12,6 +12,7 @@ namespace {
 // threads). A fixed denominator is used as written and not reduced; a whole
 // number shows blanks where the fraction would stand, text between the
 // placeholders included.
+// clang-format off
 constexpr FormatCase kFractions[] = {
     {"# ?/?", 1.25, "1 1/4"},
     {"# ?/?", 0.5, " 1/2"},
@@ -43,6 +44,7 @@ constexpr FormatCase kFractions[] = {
     {"# ?\?/16", 0.3125, "  5/16"},
     {"# ?/4\" in\"", 2.75, "2 3/4 in"},
 };
+// clang-format on
 
 TEST(FractionSection, ClosestFractionWithinThePlaceholders)
 {

@@ -7,6 +7,7 @@ namespace {
 // are rounded to fit, numbers whose integer digits do not fit switch to
 // scientific notation with a mantissa cut to what is left, and numbers below
 // 0.0001 always show in scientific notation with at least two exponent digits.
+// clang-format off
 constexpr FormatCase kWholeNumbers[] = {
     {"General", 0, "0"},
     {"General", -0.0, "0"},
@@ -27,7 +28,9 @@ constexpr FormatCase kWholeNumbers[] = {
     {"General", 1.23456789e100, "1.2346E+100"},
     {"General", -1.5e200, "-1.5E+200"},
 };
+// clang-format on
 
+// clang-format off
 constexpr FormatCase kDecimals[] = {
     {"General", 0.5, "0.5"},
     {"General", -0.5, "-0.5"},
@@ -45,7 +48,9 @@ constexpr FormatCase kDecimals[] = {
     {"General", 2.675, "2.675"},
     {"General", 1.0000000000000002, "1"},
 };
+// clang-format on
 
+// clang-format off
 constexpr FormatCase kSmallNumbers[] = {
     {"General", 0.001, "0.001"},
     {"General", 0.0001, "0.0001"},
@@ -58,6 +63,7 @@ constexpr FormatCase kSmallNumbers[] = {
     {"General", 1e-100, "1E-100"},
     {"General", 2.2250738585072014e-308, "2.2251E-308"},
 };
+// clang-format on
 
 TEST(GeneralNumber, WholeNumbersFitElevenCharactersOrGoScientific)
 {

@@ -7,6 +7,7 @@ constexpr double kMarch1of2021 = 44256; // a Monday
 
 // A [$-xxxx] tag names the language of month and day names; a currency tag
 // [$sym-xxxx] shows its symbol; separators stay those of English (United States).
+// clang-format off
 constexpr FormatCase kLanguages[] = {
     {"[$-409]mmmm dddd", kMarch1of2021, "March Monday"},
     {"[$-809]mmmm", kMarch1of2021, "March"},
@@ -30,7 +31,9 @@ constexpr FormatCase kLanguages[] = {
     {"[$-fr-FR]dddd", kMarch1of2021, "lundi"},
     {"[$-en-US]mmmm", kMarch1of2021, "March"},
 };
+// clang-format on
 
+// clang-format off
 constexpr FormatCase kCurrencies[] = {
     {"[$\xE2\x82\xAC-407]#,##0.00", 1234.5,
      "\xE2\x82\xAC"
@@ -40,6 +43,7 @@ constexpr FormatCase kCurrencies[] = {
     {"[$$-409]#,##0.00", 5, "$5.00"},
     {"[$CHF-807] 0", 5, "CHF 5"},
 };
+// clang-format on
 
 TEST(LocaleNames, MonthAndDayNamesFollowTheLocaleTag)
 {

@@ -8,6 +8,7 @@ namespace {
 
 // positive;negative;zero;text. The negative section shows the value
 // without its sign; an empty section shows nothing.
+// clang-format off
 constexpr FormatCase kSections[] = {
     {"0;(0)", 5, "5"},
     {"0;(0)", -5, "(5)"},
@@ -33,12 +34,14 @@ constexpr FormatCase kSections[] = {
     {"[$-409]m/d/yyyy;@", 44439, "8/31/2021"},
     {"m/d/yyyy;@", -1, "########"},
 };
+// clang-format on
 
 // Conditions: the first section whose condition holds; a section without
 // one takes what is left. A negative value loses its minus sign in a section
 // that only negative values can reach ([<=-25], or the rest after [>=-1]) and
 // keeps it elsewhere: results of the application reported in public issue
 // threads about conditional formats.
+// clang-format off
 constexpr FormatCase kConditions[] = {
     {"[>=100]\"big\";0", 150, "big"},
     {"[>=100]\"big\";0", 50, "50"},
@@ -65,13 +68,16 @@ constexpr FormatCase kConditions[] = {
     {"[Blue][>=1000]#,##0.0,\"K\";0", 12345, "12.3K"},
     {"[>100]0", 5, "########"},
 };
+// clang-format on
 
 // A number under a text-only format shows as General.
+// clang-format off
 constexpr FormatCase kNumbersUnderTextFormats[] = {
     {"@", 1234567890123, "1.23457E+12"},
     {"@", -5, "-5"},
     {"\"Name: \"@", 5, "5"},
 };
+// clang-format on
 
 TEST(NumberFormat, SectionsForPositiveNegativeAndZero)
 {
@@ -94,6 +100,7 @@ struct TextCase {
 
 // Text goes through the fourth section, or through a single section holding @;
 // every other format shows it unchanged.
+// clang-format off
 constexpr TextCase kTexts[] = {
     {"General", "abc", "abc"},
     {"0.00", "abc", "abc"},
@@ -111,6 +118,7 @@ constexpr TextCase kTexts[] = {
     {"[$-409]mmmm d, yyyy;@", "abc", "abc"},
     {"0.00;\"<\"@\">\"", "x", "<x>"},
 };
+// clang-format on
 
 TEST(NumberFormat, TextValuesGoThroughTheTextSection)
 {

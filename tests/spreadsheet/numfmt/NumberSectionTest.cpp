@@ -8,6 +8,7 @@ namespace {
 // application shows it. A negative number that rounds to zero loses its
 // minus sign under a one-section format and keeps it otherwise (results of
 // the application's TEXT() reported in public issue threads).
+// clang-format off
 constexpr FormatCase kDigits[] = {
     {"0", 1234.5, "1235"},
     {"0", 0.4, "0"},
@@ -37,9 +38,13 @@ constexpr FormatCase kDigits[] = {
     {"0", 1e20, "100000000000000000000"},
     {"0", 123456789012345678.0, "123456789012346000"},
     {"0.00000000000000000000", 0.1, "0.10000000000000000000"},
+    {"0.0000000", 0.0000001, "0.0000001"},
+    {"#.0", 1e30, "1000000000000000000000000000000.0"},
 };
+// clang-format on
 
 // Commas between placeholders group thousands; trailing commas divide by 1000.
+// clang-format off
 constexpr FormatCase kThousands[] = {
     {"#,##0", 1234567, "1,234,567"},
     {"#,##0", 12, "12"},
@@ -56,27 +61,48 @@ constexpr FormatCase kThousands[] = {
     {"0,.0", 1500, "1.5"},
     {",0", 5, ",5"},
 };
+// clang-format on
 
+// clang-format off
 constexpr FormatCase kPercent[] = {
-    {"0%", 0.125, "13%"}, {"0.00%", 0.12345, "12.35%"}, {"0%", -0.5, "-50%"},
-    {"0%", 1, "100%"},    {"0.0%", 0.0005, "0.1%"},     {"#,##0%", 123.45, "12,345%"},
+    {"0%", 0.125, "13%"},
+    {"0.00%", 0.12345, "12.35%"},
+    {"0%", -0.5, "-50%"},
+    {"0%", 1, "100%"},
+    {"0.0%", 0.0005, "0.1%"},
+    {"#,##0%", 123.45, "12,345%"},
 };
+// clang-format on
 
 // E+ shows the exponent's sign always, E- only when negative; the exponent
 // has at least as many digits as placeholders and is a multiple of the
 // mantissa's integer placeholders (##0.0E+0 is engineering notation).
+// clang-format off
 constexpr FormatCase kScientific[] = {
-    {"0.00E+00", 12345, "1.23E+04"},   {"0.00E+00", 0.00012, "1.20E-04"},
-    {"0.00E+00", 0, "0.00E+00"},       {"0.00E+00", -12345, "-1.23E+04"},
-    {"0.00E+00", 9.999, "1.00E+01"},   {"0.00E+00", 1e100, "1.00E+100"},
-    {"0.00E-00", 12345, "1.23E04"},    {"0.00E-00", 0.00012, "1.20E-04"},
-    {"0.00e+00", 12345, "1.23e+04"},   {"0E+0", 12345, "1E+4"},
-    {"##0.0E+0", 12345, "12.3E+3"},    {"##0.0E+0", 1234567, "1.2E+6"},
-    {"##0.0E+0", 0.00012, "120.0E-6"}, {"0.0E+00\" m\"", 1500, "1.5E+03 m"},
+    {"0.00E+00", 12345, "1.23E+04"},
+    {"0.00E+00", 0.00012, "1.20E-04"},
+    {"0.00E+00", 0, "0.00E+00"},
+    {"0.00E+00", -12345, "-1.23E+04"},
+    {"0.00E+00", 9.999, "1.00E+01"},
+    {"0.00E+00", 1e100, "1.00E+100"},
+    {"0.00E-00", 12345, "1.23E04"},
+    {"0.00E-00", 0.00012, "1.20E-04"},
+    {"0.00e+00", 12345, "1.23e+04"},
+    {"0E+0", 12345, "1E+4"},
+    {"##0.0E+0", 12345, "12.3E+3"},
+    {"##0.0E+0", 1234567, "1.2E+6"},
+    {"##0.0E+0", 0.00012, "120.0E-6"},
+    {"0.0E+00\" m\"", 1500, "1.5E+03 m"},
+    {"#E-0", 3.14159, "3E0"},
+    {"000E-0", 10, "010E0"},
+    {"##0.0E-00", 1, "1.0E00"},
+    {"0\"abde\".0\"??\"000E+00", 12.3456789, "1abde.2??346E+01"},
 };
+// clang-format on
 
 // Quoted text, escaped characters, _x as one space, *x as nothing; the
 // minus sign of a one-section format goes in front of everything.
+// clang-format off
 constexpr FormatCase kLiterals[] = {
     {"\"$\"#,##0.00", 1234.5, "$1,234.50"},
     {"$#,##0.00", -1234.5, "-$1,234.50"},
@@ -86,6 +112,7 @@ constexpr FormatCase kLiterals[] = {
     {"!N0", 5, "N5"},
     {"\"abc\"", 5, "abc"},
     {"\"abc\"", -5, "-abc"},
+    {"A\"TODO\"", -1, "-ATODO"},
     {"#,##0_);(#,##0)", 1234, "1,234 "},
     {"#,##0_);(#,##0)", -1234, "(1,234)"},
     {"_(* #,##0_)", 1234, " 1,234 "},
@@ -101,6 +128,7 @@ constexpr FormatCase kLiterals[] = {
     {"[Color10]0", 5, "5"},
     {"[DBNum1]0", 5, "5"},
 };
+// clang-format on
 
 TEST(NumberSection, DigitPlaceholdersAndRounding)
 {
