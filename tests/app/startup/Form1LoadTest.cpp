@@ -76,6 +76,23 @@ TEST_F(Form1LoadTest, FirstStartWithEmptySettings)
     EXPECT_TRUE(openedUrls.empty());
 }
 
+TEST_F(Form1LoadTest, ProgramIconBesideTheProgramBecomesTheWindowIcon)
+{
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 30, 30, 255));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "ico").write(picture));
+    writeProgramFile(QStringLiteral("phonalyx.ico"), buffer.data());
+
+    form().Form_Load();
+
+    EXPECT_TRUE(prompts.messages().empty());
+    const QImage shown = form().windowIcon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(16, 16), qRgba(200, 30, 30, 255));
+}
+
 struct ScopeCase {
     const char* stored;
     const char* selected;

@@ -47,6 +47,21 @@ TEST_F(SettingsStoreTest, WritesReachTheFileAtOnceAndAnotherStoreReadsThem)
     EXPECT_TRUE(content.contains("[Phonalyx]")) << content.constData();
 }
 
+TEST_F(SettingsStoreTest, ScrambledTextsWithEveryCodeFrom1To255ReadBackIntact)
+{
+    // The snapshot is stored scrambled: any character from U+0001 to U+00FF,
+    // blanks at either end included.
+    QString every;
+    for (char16_t code = 1; code <= 255; ++code)
+        every.append(QChar(code));
+    const QString values[] = {every, QStringLiteral(" padded "), QStringLiteral("\t\r\n"),
+                              QStringLiteral("\"quoted\""), QStringLiteral(";comment")};
+    for (const QString& value : values) {
+        SettingsStore(file).write(SettingsKey::Snapshot, value);
+        EXPECT_EQ(SettingsStore(file).read(SettingsKey::Snapshot, QString()), value);
+    }
+}
+
 TEST_F(SettingsStoreTest, KeysAreKeptApartAndAValueIsReplaced)
 {
     SettingsStore store(file);
