@@ -34,10 +34,12 @@ protected:
     std::map<std::string, std::string> save(Workbook& book)
     {
         book.saveAs(m_out);
-        if (const auto check = phonalyx::test::validateAgainst(m_in, m_out))
+        if (const auto check = phonalyx::test::validateAgainst(m_in, m_out)) {
             EXPECT_EQ(check->status, 0) << check->output;
-        if (const auto check = phonalyx::test::loadWithOpenpyxl(m_out))
+        }
+        if (const auto check = phonalyx::test::loadWithOpenpyxl(m_out)) {
             EXPECT_EQ(check->status, 0) << check->output;
+        }
         return unzip(m_out);
     }
 
