@@ -27,11 +27,14 @@ Fraction lastConvergent(double value, std::int64_t largestDenominator)
     for (int term = 0; term < 64; ++term) {
         // A term a hair below a whole number is that number (3.0000000001 from 4/11).
         const double whole = std::floor(rest + 1e-9);
+        // Checked in floating point first: a long expansion can outgrow 64 bits.
+        if (whole * static_cast<double>(k1) + static_cast<double>(k0) >
+                static_cast<double>(largestDenominator) ||
+            whole * static_cast<double>(h1) + static_cast<double>(h0) > 1e18)
+            break;
         const auto a = static_cast<std::int64_t>(whole);
         const std::int64_t h2 = a * h1 + h0;
         const std::int64_t k2 = a * k1 + k0;
-        if (k2 > largestDenominator)
-            break;
         h0 = h1, h1 = h2, k0 = k1, k1 = k2;
         const double fraction = rest - whole;
         // Close enough that more terms only chase the last binary digits.

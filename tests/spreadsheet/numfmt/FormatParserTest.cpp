@@ -20,6 +20,7 @@ constexpr std::string_view kCodes[] = {
     R"(# ??/16 "in";# ???/???)",
     R"(##0.0E+0;0.00e-00%)",
     R"([$€-407]#,##0.0,,"M";[Color10]!-0)",
+    R"(#,##0 ??????????????/???????????????;?????????/?????????)",
 };
 
 TEST(FormatParser, EveryTruncationParsesAndRenders)
@@ -28,7 +29,8 @@ TEST(FormatParser, EveryTruncationParsesAndRenders)
         for (std::size_t length = 0; length <= code.size(); ++length) {
             const std::string_view prefix = code.substr(0, length);
             const NumberFormat format(prefix);
-            for (const double value : {0.0, 1.5, -1234.5678, 44439.75, 1e300, -1e-300})
+            for (const double value : {0.0, 1.5, -1234.5678, 44439.75, 3.14159265358979, 1e14 / 3,
+                                       1e300, -1e-300, 0.999999999999})
                 (void)format.format(value);
             (void)format.formatText("text");
         }
