@@ -19,13 +19,15 @@ namespace {
 constexpr int kClientWidth = 8040;
 constexpr int kClientHeight = 5745;
 
-QFont controlFont() {
+QFont controlFont()
+{
     QFont font(QStringLiteral("Arial"), 9, QFont::Bold);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
 
-QFont buttonFont() {
+QFont buttonFont()
+{
     QFont font = controlFont();
     font.setPointSizeF(11.25);
     return font;
@@ -38,7 +40,8 @@ Form1::Form1(Prompts& prompts, FileDialogs& dialogs, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_prompts(prompts)
-    , m_dialogs(dialogs) {
+    , m_dialogs(dialogs)
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setFont(controlFont());
@@ -63,12 +66,14 @@ Form1::Form1(Prompts& prompts, FileDialogs& dialogs, QWidget* parent)
 
 Form1::~Form1() = default;
 
-void Form1::setGeometryTwips(QWidget* widget, int left, int top, int width, int height) {
+void Form1::setGeometryTwips(QWidget* widget, int left, int top, int width, int height)
+{
     widget->setGeometry(twipsToPixels(left, this), twipsToPixels(top, this),
                         twipsToPixels(width, this), twipsToPixels(height, this));
 }
 
-void Form1::createControls() {
+void Form1::createControls()
+{
     const auto button = [this](QPushButton*& member, const char* name, const QString& caption,
                                QWidget* container) {
         member = new QPushButton(caption, container);
@@ -130,7 +135,8 @@ void Form1::createControls() {
     setGeometryTwips(m_pushButton2, 120, 5220, 7800, 405);
 }
 
-void Form1::setFocusOrder() {
+void Form1::setFocusOrder()
+{
     const QList<QWidget*> order{m_listView1,   m_pushButton1, m_pushButton5, m_pushButton7,
                                 m_pushButton3, m_option3,     m_pushButton2, m_option4,
                                 m_option5,     m_text1,       m_pushButton4};
@@ -138,7 +144,8 @@ void Form1::setFocusOrder() {
         setTabOrder(order[i], order[i + 1]);
 }
 
-void Form1::connectHandlers() {
+void Form1::connectHandlers()
+{
     connect(m_pushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
     connect(m_pushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
     connect(m_pushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
@@ -162,11 +169,13 @@ void Form1::connectHandlers() {
     connect(m_text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
 }
 
-QString Form1::programFolder() const {
+QString Form1::programFolder() const
+{
     return m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
 }
 
-void Form1::setProgramFolder(const QString& folder) {
+void Form1::setProgramFolder(const QString& folder)
+{
     m_programFolder = folder;
 }
 

@@ -12,7 +12,8 @@
 
 namespace phonalyx {
 
-void Form1::watchPointerRules() {
+void Form1::watchPointerRules()
+{
     setMouseTracking(true);
     for (QWidget* widget :
          {static_cast<QWidget*>(m_pushButton1), static_cast<QWidget*>(m_pushButton2),
@@ -31,22 +32,32 @@ void Form1::watchPointerRules() {
     connect(&m_pointer, &WindowPointer::changed, this, [this] { applyWindowPointer(); });
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    // A move that a control ignores travels on to its parents; only the
+    // control actually under the mouse decides.
     if (event->type() == QEvent::MouseMove) {
-        if (watched == m_frame1 || watched == m_frame2)
-            m_pointer.setUnlessBusy(PointerKind::Default);
-        else
+        auto* widget = static_cast<QWidget*>(watched);
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (watched == m_frame1 || watched == m_frame2) {
+            if (!widget->childAt(at))
+                m_pointer.setUnlessBusy(PointerKind::Default);
+        } else {
             m_pointer.setUnlessBusy(PointerKind::Custom);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::mouseMoveEvent(QMouseEvent* event) {
-    m_pointer.setUnlessBusy(PointerKind::Default);
+void Form1::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!childAt(event->position().toPoint()))
+        m_pointer.setUnlessBusy(PointerKind::Default);
     QWidget::mouseMoveEvent(event);
 }
 
-void Form1::applyWindowPointer() {
+void Form1::applyWindowPointer()
+{
     const bool own = m_pointer.value() == PointerKind::Default;
     const QCursor shown = m_pointer.cursor();
     own ? unsetCursor() : setCursor(shown);

@@ -17,7 +17,8 @@ namespace phonalyx {
 
 namespace {
 
-void useButtonFace(QWidget* widget) {
+void useButtonFace(QWidget* widget)
+{
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
     widget->setPalette(palette);
@@ -25,7 +26,8 @@ void useButtonFace(QWidget* widget) {
 
 } // namespace
 
-void Form1::ApplyWindowSkin() {
+void Form1::ApplyWindowSkin()
+{
     const QString skinFile = CollapseBackslashes(programFolder() + QStringLiteral("/x/o.cjs"));
     if (!QFileInfo(skinFile).isFile())
         return;
