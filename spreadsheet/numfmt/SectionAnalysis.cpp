@@ -1,0 +1,244 @@
+#include "SectionAnalysis.h"
+
+#include <algorithm>
+
+namespace phonalyx::spreadsheet::detail {
+namespace {
+
+bool isDatePart(TokenKind kind) noexcept
+{
+    switch (kind) {
+    case TokenKind::Year:
+    case TokenKind::Month:
+    case TokenKind::Minute:
+    case TokenKind::Day:
+    case TokenKind::Hour:
+    case TokenKind::Second:
+    case TokenKind::ElapsedHours:
+    case TokenKind::ElapsedMinutes:
+    case TokenKind::ElapsedSeconds:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isThousandsSeparator(const Token& token) noexcept
+{
+    return token.kind == TokenKind::Comma;
+}
+
+// The characters a token of a number section shows when it stands in a date section.
+std::string spelling(const Token& token)
+{
+    switch (token.kind) {
+    case TokenKind::Digit:
+    case TokenKind::DecimalPoint:
+    case TokenKind::Comma:
+    case TokenKind::Percent:
+    case TokenKind::TextValue:
+        return std::string(1, token.ch);
+    case TokenKind::FractionBar:
+        return token.count > 0 ? "/" + std::to_string(token.count) : "/";
+    case TokenKind::Exponent:
+        return std::string(1, token.ch) + (token.count ? "+" : "-");
+    default:
+        return token.text;
+    }
+}
+
+void finishDateTime(Section& section)
+{
+    section.kind = SectionKind::DateTime;
+    auto& tokens = section.tokens;
+    // m and mm mean minutes right after an hour or right before a second.
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != TokenKind::Month || tokens[i].count > 2)
+            continue;
+        std::size_t before = i;
+        while (before > 0 && !isDatePart(tokens[before - 1].kind))
+            --before;
+        std::size_t after = i + 1;
+        while (after < tokens.size() && !isDatePart(tokens[after].kind))
+            ++after;
+        const bool afterHour = before > 0 && (tokens[before - 1].kind == TokenKind::Hour ||
+                                              tokens[before - 1].kind == TokenKind::ElapsedHours);
+        const bool beforeSecond =
+            after < tokens.size() && (tokens[after].kind == TokenKind::Second ||
+                                      tokens[after].kind == TokenKind::ElapsedSeconds);
+        if (afterHour || beforeSecond)
+            tokens[i].kind = TokenKind::Minute;
+    }
+    std::vector<Token> result;
+    result.reserve(tokens.size());
+    auto appendLiteral = [&result](std::string text) {
+        if (!result.empty() && result.back().kind == TokenKind::Literal)
+            result.back().text += text;
+        else
+            result.push_back(Token{TokenKind::Literal, 0, 0, std::move(text), {}});
+    };
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        Token& token = tokens[i];
+        if (token.kind == TokenKind::DecimalPoint && i + 1 < tokens.size() &&
+            tokens[i + 1].kind == TokenKind::Digit && tokens[i + 1].ch == '0') {
+            int digits = 0;
+            while (i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::Digit &&
+                   tokens[i + 1].ch == '0') {
+                ++digits;
+                ++i;
+            }
+            digits = std::min(digits, 3);
+            section.subSecondDigits = std::max(section.subSecondDigits, digits);
+            result.push_back(Token{TokenKind::SubSecond, 0, digits, {}, {}});
+            continue;
+        }
+        if (token.kind == TokenKind::AmPm)
+            section.twelveHour = true;
+        if (token.kind == TokenKind::Literal || token.kind == TokenKind::Digit ||
+            token.kind == TokenKind::DecimalPoint || token.kind == TokenKind::Comma ||
+            token.kind == TokenKind::Percent || token.kind == TokenKind::FractionBar ||
+            token.kind == TokenKind::Exponent || token.kind == TokenKind::TextValue ||
+            token.kind == TokenKind::General) {
+            appendLiteral(token.kind == TokenKind::General ? std::string() : spelling(token));
+            continue;
+        }
+        result.push_back(std::move(token));
+    }
+    tokens = std::move(result);
+}
+
+// Commas between digit placeholders group thousands; commas after the last
+// placeholder of a run divide by a thousand each; any other comma is text.
+void resolveCommas(Section& section)
+{
+    auto& tokens = section.tokens;
+    std::vector<Token> result;
+    result.reserve(tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!isThousandsSeparator(tokens[i])) {
+            result.push_back(std::move(tokens[i]));
+            continue;
+        }
+        std::size_t end = i;
+        while (end < tokens.size() && isThousandsSeparator(tokens[end]))
+            ++end;
+        const bool afterDigit = !result.empty() && result.back().kind == TokenKind::Digit;
+        const bool beforeDigit = end < tokens.size() && tokens[end].kind == TokenKind::Digit;
+        if (afterDigit && beforeDigit) {
+            section.grouping = true;
+        } else if (afterDigit) {
+            section.thousandsScale += static_cast<int>(end - i);
+        } else {
+            for (std::size_t k = i; k < end; ++k)
+                result.push_back(Token{TokenKind::Literal, 0, 0, ",", {}});
+        }
+        i = end - 1;
+    }
+    tokens = std::move(result);
+}
+
+// Finds numerator, bar and denominator; false when the bar is plain text.
+// Text may stand between them: # "h" ? "a" / "b" ? is a fraction too.
+bool resolveFraction(Section& section)
+{
+    const auto& tokens = section.tokens;
+    const auto isDigit = [&tokens](std::size_t i) { return tokens[i].kind == TokenKind::Digit; };
+    std::size_t bar = 0;
+    while (bar < tokens.size() && tokens[bar].kind != TokenKind::FractionBar)
+        ++bar;
+    if (bar == tokens.size())
+        return false;
+    std::size_t numeratorEnd = bar;
+    while (numeratorEnd > 0 && tokens[numeratorEnd - 1].kind == TokenKind::Literal)
+        --numeratorEnd;
+    if (numeratorEnd == 0 || !isDigit(numeratorEnd - 1))
+        return false;
+    std::size_t numeratorBegin = numeratorEnd - 1;
+    while (numeratorBegin > 0 && isDigit(numeratorBegin - 1))
+        --numeratorBegin;
+    std::size_t denominatorEnd = bar + 1;
+    int denominatorDigits = 0;
+    if (tokens[bar].count == 0) {
+        while (denominatorEnd < tokens.size() && tokens[denominatorEnd].kind == TokenKind::Literal)
+            ++denominatorEnd;
+        while (denominatorEnd < tokens.size() && isDigit(denominatorEnd)) {
+            ++denominatorEnd;
+            ++denominatorDigits;
+        }
+        if (denominatorDigits == 0)
+            return false;
+    }
+    section.kind = SectionKind::Fraction;
+    section.denominatorDigits = denominatorDigits;
+    section.fixedDenominator = tokens[bar].count;
+    section.numeratorBegin = numeratorBegin;
+    section.bar = bar;
+    section.denominatorEnd = denominatorEnd;
+    for (std::size_t i = 0; i < numeratorBegin; ++i) {
+        if (isDigit(i)) {
+            ++section.fractionIntegerDigits;
+            section.integerEnd = i + 1;
+        }
+    }
+    return true;
+}
+
+void finishNumber(Section& section)
+{
+    resolveCommas(section);
+    auto& tokens = section.tokens;
+    bool digits = false;
+    for (const Token& token : tokens) {
+        digits = digits || token.kind == TokenKind::Digit;
+        section.hasTextValue = section.hasTextValue || token.kind == TokenKind::TextValue;
+        section.hasGeneral = section.hasGeneral || token.kind == TokenKind::General;
+        if (token.kind == TokenKind::Percent)
+            ++section.percents;
+    }
+    if (section.hasTextValue && !digits) {
+        section.kind = SectionKind::Text;
+        return;
+    }
+    if (resolveFraction(section))
+        return;
+    // Only the first decimal point and the first exponent count; later ones are text.
+    bool seenPoint = false;
+    bool seenExponent = false;
+    for (Token& token : tokens) {
+        if (token.kind == TokenKind::FractionBar) {
+            token = Token{TokenKind::Literal, 0, 0, spelling(token), {}};
+        } else if (token.kind == TokenKind::DecimalPoint) {
+            if (seenPoint || seenExponent)
+                token = Token{TokenKind::Literal, 0, 0, ".", {}};
+            seenPoint = true;
+        } else if (token.kind == TokenKind::Exponent) {
+            if (seenExponent)
+                token = Token{TokenKind::Literal, 0, 0, spelling(token), {}};
+            seenExponent = true;
+        } else if (token.kind == TokenKind::Digit) {
+            if (seenExponent)
+                ++section.exponentDigits;
+            else if (seenPoint)
+                ++section.fractionDigits;
+            else
+                ++section.integerDigits;
+        }
+    }
+    if (seenExponent)
+        section.kind = SectionKind::Scientific;
+}
+
+} // namespace
+
+void analyseSection(Section& section)
+{
+    bool date = false;
+    for (const Token& token : section.tokens)
+        date = date || isDatePart(token.kind) || token.kind == TokenKind::AmPm;
+    if (date)
+        finishDateTime(section);
+    else
+        finishNumber(section);
+}
+
+} // namespace phonalyx::spreadsheet::detail
