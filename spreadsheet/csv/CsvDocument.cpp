@@ -24,6 +24,27 @@ char guessDelimiter(std::string_view bytes)
     return semicolons > 0 && commas == 0 ? ';' : ',';
 }
 
+// A first line "sep=;" names the delimiter, as spreadsheet programs honour
+// it; it is no row of the sheet and is saved back as it was.
+char takeSeparatorLine(std::string_view& bytes, std::string& line)
+{
+    constexpr std::string_view kPrefix = "sep=";
+    if (bytes.size() < kPrefix.size() + 1 || !bytes.starts_with(kPrefix))
+        return 0;
+    std::size_t end = kPrefix.size() + 1;
+    if (end < bytes.size() && bytes[end] == '\r')
+        ++end;
+    if (end < bytes.size() && bytes[end] == '\n')
+        ++end;
+    const bool wholeLine = end == bytes.size() || end > kPrefix.size() + 1;
+    const char delimiter = bytes[kPrefix.size()];
+    if (!wholeLine || delimiter == '"' || delimiter == '\r' || delimiter == '\n')
+        return 0;
+    line = std::string(bytes.substr(0, end));
+    bytes.remove_prefix(end);
+    return delimiter;
+}
+
 class Parser {
 public:
     Parser(std::string_view bytes, char delimiter)
@@ -121,6 +142,8 @@ CsvDocument CsvDocument::parse(std::string_view bytes, char delimiter)
         document.m_byteOrderMark = true;
         bytes.remove_prefix(kByteOrderMark.size());
     }
+    if (delimiter == 0)
+        delimiter = takeSeparatorLine(bytes, document.m_preamble);
     document.m_delimiter = delimiter != 0 ? delimiter : guessDelimiter(bytes);
     Parser parser(bytes, document.m_delimiter);
     while (!parser.atEnd())
@@ -139,6 +162,7 @@ std::string CsvDocument::serialize() const
     std::string out;
     if (m_byteOrderMark)
         out += kByteOrderMark;
+    out += m_preamble;
     for (const CsvRecord& record : m_records) {
         for (std::size_t i = 0; i < record.fields.size(); ++i) {
             if (i > 0)

@@ -23,8 +23,9 @@ struct CsvRecord {
 
 class CsvDocument {
 public:
-    // `delimiter` 0 picks one from the content: a semicolon when the first
-    // record plainly uses it (semicolons and no commas), else a comma.
+    // `delimiter` 0 picks one from the content: the one a first line such as
+    // "sep=;" names, else a semicolon when the first record plainly uses it
+    // (semicolons and no commas), else a comma.
     static CsvDocument parse(std::string_view bytes, char delimiter);
 
     std::string serialize() const;
@@ -47,6 +48,7 @@ private:
     std::vector<CsvRecord> m_records;
     char m_delimiter = ',';
     bool m_byteOrderMark = false;
+    std::string m_preamble;            // a "sep=" line, kept as it was
     std::string m_lineEnding = "\r\n"; // for records that saving must add
 };
 

@@ -66,9 +66,22 @@ TEST(CsvDocument, ChoosesSemicolonOnlyWhenPlainlyUsed)
         {"\xEF\xBB\xBF"
          "a;b\r\n",
          ';'},
+        {"sep=;\r\na,b;c\r\n", ';'}, // the line that names the delimiter
+        {"sep=\t\na\tb\n", '\t'},
+        {"sep=,", ','},
+
     };
     for (const Case& c : kCases)
         EXPECT_EQ(CsvDocument::parse(c.bytes, 0).delimiter(), c.delimiter) << c.bytes;
+}
+
+TEST(CsvDocument, ASeparatorLineIsNoRow)
+{
+    EXPECT_EQ(textsOf(CsvDocument::parse("sep=;\na;b,c\n", 0)), (Texts{{"a", "b,c"}}));
+    EXPECT_EQ(textsOf(CsvDocument::parse("sep=;x\n", 0)), (Texts{{"sep=", "x"}}))
+        << "not a line of its own: data";
+    EXPECT_EQ(textsOf(CsvDocument::parse("sep=;\na\tb\n", '\t')), (Texts{{"sep=;"}, {"a", "b"}}))
+        << "tab-separated files know their delimiter";
 }
 
 TEST(CsvDocument, SavesUnchangedFilesByteForByte)
@@ -86,6 +99,8 @@ TEST(CsvDocument, SavesUnchangedFilesByteForByte)
         "\"open,end",
         "a;\"b;c\";d\n",
         "  spaced , fields \n",
+        "sep=;\r\na;b\r\n",
+        "\xEF\xBB\xBFsep=|\na|b\n",
     };
     for (const char* bytes : kFiles) {
         EXPECT_EQ(CsvDocument::parse(bytes, 0).serialize(), bytes) << bytes;
