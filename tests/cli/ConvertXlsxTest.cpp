@@ -115,5 +115,25 @@ TEST_F(ConvertXlsxTest, ALockedCellFailsTheFileAndSavesNothing)
     EXPECT_TRUE(std::filesystem::exists(out / "Book.xlsx")) << "the other file still converts";
 }
 
+TEST_F(ConvertXlsxTest, DamagedPackagesFailByNameWithoutOutput)
+{
+    const std::string whole = test::readBytes(m_book);
+    const std::filesystem::path out = folder() / "out";
+    std::filesystem::create_directory(out);
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{4}, whole.size() / 3, whole.size() / 2, whole.size() - 10}) {
+        const std::string damaged = (folder() / "Damaged.xlsx").string();
+        test::writeBytes(damaged, whole.substr(0, size));
+        std::ostringstream stdOut, stdErr;
+        EXPECT_EQ(runConvertTool({"--out", out.string(), damaged}, stdOut, stdErr, false), 1)
+            << size;
+        const std::string errors = stdErr.str();
+        EXPECT_EQ(errors.rfind(damaged + ": ", 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_TRUE(std::filesystem::is_empty(out)) << size;
+        EXPECT_EQ(test::readBytes(damaged), whole.substr(0, size)) << "the source is untouched";
+    }
+}
+
 } // namespace
 } // namespace phonalyx::cli
