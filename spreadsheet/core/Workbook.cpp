@@ -34,6 +34,10 @@ Content sniff(const std::filesystem::path& path)
     if (std::filesystem::is_directory(path, error))
         throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, file,
                                "This is a folder, not a workbook.");
+    // Devices and pipes could block or never end; a workbook is a file.
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+        throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, file,
+                               "This is a device or a pipe, not a workbook file.");
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int code = errno;

@@ -63,11 +63,13 @@ TEST_F(WorkbookOpen, RefusesFormatsItDoesNotRead)
         expectRefused(write(c.name, c.bytes), c.kind);
 }
 
-TEST_F(WorkbookOpen, RefusesFoldersAndMissingFiles)
+TEST_F(WorkbookOpen, RefusesFoldersDevicesAndMissingFiles)
 {
     std::filesystem::create_directory(folder() / "folder.xlsx");
     expectRefused(folder() / "folder.xlsx", SpreadsheetError::Kind::Unreadable);
     expectRefused(folder() / "missing.csv", SpreadsheetError::Kind::Unreadable);
+    if (std::filesystem::exists("/dev/null")) // a device never reads as a workbook
+        expectRefused("/dev/null", SpreadsheetError::Kind::Unreadable);
 }
 
 TEST_F(WorkbookOpen, OpensDelimitedTextByExtensionWhateverItsCase)
