@@ -75,9 +75,10 @@ TEST(XlsxRealWorkbooks, ConvertKeepingEverythingElse)
         for (const auto& w : written) {
             // A renamed table header shows its new column name instead.
             const std::string text = again->worksheetNamed(w.sheet)->text(w.cell);
-            if (text != w.value)
+            if (text != w.value) {
                 EXPECT_TRUE(text.starts_with("Column") || text.starts_with(w.value))
                     << w.sheet << "!" << toA1(w.cell) << " reads " << text << ", wrote " << w.value;
+            }
         }
 
         const xlsx::ZipReader before(path, fileBytes(path));
@@ -94,11 +95,14 @@ TEST(XlsxRealWorkbooks, ConvertKeepingEverythingElse)
                 << entry.name;
         }
 
-        if (const auto check = phonalyx::test::validateAgainst(path, out))
+        if (const auto check = phonalyx::test::validateAgainst(path, out)) {
             EXPECT_EQ(check->status, 0) << check->output;
+        }
         if (const auto check = phonalyx::test::loadWithOpenpyxl(out);
-            check && path.filename() != "SampleSS.strict.xlsx")
+            check && path.filename() != "SampleSS.strict.xlsx") {
+            // openpyxl cannot read strict packages at all, converted or not.
             EXPECT_EQ(check->status, 0) << check->output;
+        }
     }
     EXPECT_GT(converted, 0);
 }
