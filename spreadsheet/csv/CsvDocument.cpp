@@ -45,6 +45,22 @@ char takeSeparatorLine(std::string_view& bytes, std::string& line)
     return delimiter;
 }
 
+// True when `raw` is exactly `text` in quotes with its quotes doubled.
+bool isRegularQuoting(std::string_view raw, std::string_view text)
+{
+    if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"')
+        return false;
+    raw = raw.substr(1, raw.size() - 2);
+    std::size_t at = 0;
+    for (const char c : text) {
+        if (at >= raw.size() || raw[at++] != c)
+            return false;
+        if (c == '"' && (at >= raw.size() || raw[at++] != '"'))
+            return false;
+    }
+    return at == raw.size();
+}
+
 class Parser {
 public:
     Parser(std::string_view bytes, char delimiter)
@@ -109,23 +125,23 @@ private:
         while (!atEnd() && !endsField(m_bytes[m_pos]))
             ++m_pos;
         result.text.append(m_bytes.substr(restStart, m_pos - restStart));
-        if (result.quoted)
-            result.raw = std::string(m_bytes.substr(start, m_pos - start));
+        if (result.quoted && !isRegularQuoting(m_bytes.substr(start, m_pos - start), result.text))
+            result.oddRaw = std::make_unique<std::string>(m_bytes.substr(start, m_pos - start));
         return result;
     }
 
-    std::string lineEnding()
+    LineEnding lineEnding()
     {
         if (m_bytes[m_pos] == '\r') {
             if (m_pos + 1 < m_bytes.size() && m_bytes[m_pos + 1] == '\n') {
                 m_pos += 2;
-                return "\r\n";
+                return LineEnding::CrLf;
             }
             ++m_pos;
-            return "\r";
+            return LineEnding::Cr;
         }
         ++m_pos;
-        return "\n";
+        return LineEnding::Lf;
     }
 
     std::string_view m_bytes;
@@ -149,7 +165,7 @@ CsvDocument CsvDocument::parse(std::string_view bytes, char delimiter)
     while (!parser.atEnd())
         document.m_records.push_back(parser.record());
     for (const CsvRecord& record : document.m_records) {
-        if (!record.lineEnding.empty()) {
+        if (record.lineEnding != LineEnding::None) {
             document.m_lineEnding = record.lineEnding;
             break;
         }
@@ -168,9 +184,14 @@ std::string CsvDocument::serialize() const
             if (i > 0)
                 out += m_delimiter;
             const CsvField& field = record.fields[i];
-            out += field.quoted ? field.raw : field.text;
+            if (field.oddRaw)
+                out += *field.oddRaw;
+            else if (field.quoted)
+                appendQuoted(field.text, out);
+            else
+                out += field.text;
         }
-        out += record.lineEnding;
+        out += lineEndingText(record.lineEnding);
     }
     return out;
 }
@@ -180,7 +201,8 @@ void CsvDocument::setField(std::size_t record, std::size_t field, std::string_vi
     if (record >= m_records.size()) {
         if (text.empty())
             return;
-        const bool endedWithLineEnding = m_records.empty() || !m_records.back().lineEnding.empty();
+        const bool endedWithLineEnding =
+            m_records.empty() || m_records.back().lineEnding != LineEnding::None;
         if (!m_records.empty())
             m_records.back().lineEnding = m_lineEnding;
         const std::size_t firstNew = m_records.size();
@@ -190,7 +212,7 @@ void CsvDocument::setField(std::size_t record, std::size_t field, std::string_vi
             m_records[i].lineEnding = m_lineEnding;
         }
         if (!endedWithLineEnding)
-            m_records.back().lineEnding.clear();
+            m_records.back().lineEnding = LineEnding::None;
     }
     std::vector<CsvField>& fields = m_records[record].fields;
     if (field >= fields.size()) {
@@ -203,19 +225,33 @@ void CsvDocument::setField(std::size_t record, std::size_t field, std::string_vi
     const bool needsQuotes =
         text.find_first_of(std::string{m_delimiter, '"', '\r', '\n'}) != std::string_view::npos;
     target.quoted = target.quoted || needsQuotes;
-    target.raw = target.quoted ? quote(text) : std::string();
+    target.oddRaw.reset();
 }
 
-std::string CsvDocument::quote(std::string_view text) const
+void CsvDocument::appendQuoted(std::string_view text, std::string& out) const
 {
-    std::string quoted = "\"";
+    out += '"';
     for (const char c : text) {
-        quoted += c;
+        out += c;
         if (c == '"')
-            quoted += '"';
+            out += '"';
     }
-    quoted += '"';
-    return quoted;
+    out += '"';
+}
+
+std::string_view lineEndingText(LineEnding ending) noexcept
+{
+    switch (ending) {
+    case LineEnding::CrLf:
+        return "\r\n";
+    case LineEnding::Lf:
+        return "\n";
+    case LineEnding::Cr:
+        return "\r";
+    case LineEnding::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace phonalyx::spreadsheet::detail

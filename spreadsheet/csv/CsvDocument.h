@@ -4,6 +4,7 @@
 // quoting, each record's line ending, the UTF-8 byte-order mark.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,13 +13,20 @@ namespace phonalyx::spreadsheet::detail {
 
 struct CsvField {
     std::string text; // the field's value, quotes removed
-    std::string raw;  // the field as written, when it was quoted; else empty
+    // The field as written, only when it was quoted in a way that quoting
+    // `text` would not give back (text after the closing quote, no closing
+    // quote); rare, hence held apart.
+    std::unique_ptr<std::string> oddRaw;
     bool quoted = false;
 };
 
+enum class LineEnding : std::uint8_t { None, CrLf, Lf, Cr };
+
+std::string_view lineEndingText(LineEnding ending) noexcept;
+
 struct CsvRecord {
     std::vector<CsvField> fields;
-    std::string lineEnding; // "\r\n", "\n", "\r", or "" for a last line without one
+    LineEnding lineEnding = LineEnding::None; // None: a last line without one
 };
 
 class CsvDocument {
@@ -32,7 +40,7 @@ public:
 
     char delimiter() const noexcept { return m_delimiter; }
     bool hasByteOrderMark() const noexcept { return m_byteOrderMark; }
-    const std::string& lineEnding() const noexcept { return m_lineEnding; }
+    LineEnding lineEnding() const noexcept { return m_lineEnding; }
 
     std::vector<CsvRecord>& records() noexcept { return m_records; }
     const std::vector<CsvRecord>& records() const noexcept { return m_records; }
@@ -43,13 +51,13 @@ public:
     void setField(std::size_t record, std::size_t field, std::string_view text);
 
 private:
-    std::string quote(std::string_view text) const;
+    void appendQuoted(std::string_view text, std::string& out) const;
 
     std::vector<CsvRecord> m_records;
     char m_delimiter = ',';
     bool m_byteOrderMark = false;
-    std::string m_preamble;            // a "sep=" line, kept as it was
-    std::string m_lineEnding = "\r\n"; // for records that saving must add
+    std::string m_preamble;                     // a "sep=" line, kept as it was
+    LineEnding m_lineEnding = LineEnding::CrLf; // for records that saving must add
 };
 
 } // namespace phonalyx::spreadsheet::detail
