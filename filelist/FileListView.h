@@ -54,6 +54,7 @@ public:
     int listPointer() const noexcept { return m_listPointer; }
     // The icon file of the custom list pointer ("drag.ico" beside the program).
     void setDragIconFile(const QString& path) { m_dragIconFile = path; }
+    const QString& dragIconFile() const noexcept { return m_dragIconFile; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

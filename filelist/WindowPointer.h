@@ -33,8 +33,8 @@ public:
     void setCustomCursor(const QCursor& cursor);
     const QCursor& customCursor() const noexcept { return m_custom; }
 
-    // The cursor the current value shows; nullopt-like default for 0 is the
-    // arrow, but callers treat 0 as "controls show their own".
+    // The cursor that a busy or custom value shows over every control. For
+    // the default value the controls show their own cursors instead.
     QCursor cursor() const;
 
 signals:

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "app/shell/Paths.h"
 #include "filelist/Twips.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 namespace phonalyx {
 
 namespace {
+
+const QString kDragIconName = QStringLiteral("/drag.ico");
 
 // The window's own dimensions, in twips.
 constexpr int kClientWidth = 8040;
@@ -61,6 +64,7 @@ Form1::Form1(Prompts& prompts, FileDialogs& dialogs, QWidget* parent)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+    m_listView1->setDragIconFile(CollapseBackslashes(programFolder() + kDragIconName));
     m_listView1->setFocus();
 }
 
@@ -111,6 +115,8 @@ void Form1::createControls()
     const auto option = [&](QRadioButton*& member, const char* name, const QString& caption) {
         member = new QRadioButton(caption, m_frame2);
         member->setObjectName(QLatin1String(name));
+        // Buttons fill with the button colour unless told to use the window's.
+        member->setBackgroundRole(QPalette::Window);
         whiteBackground(member);
     };
     option(m_option3, "Option3", QStringLiteral("Entire workbook"));
@@ -177,6 +183,7 @@ QString Form1::programFolder() const
 void Form1::setProgramFolder(const QString& folder)
 {
     m_programFolder = folder;
+    m_listView1->setDragIconFile(CollapseBackslashes(programFolder() + kDragIconName));
 }
 
 } // namespace phonalyx

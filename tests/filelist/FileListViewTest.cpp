@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,32 @@ TEST_F(FileListViewTest, SwapsOnlyWithTheEntryUnderThePointer)
         move(centreOf(c.to));
         release(centreOf(c.to));
         EXPECT_EQ(view.entries().entries(), c.expected) << c.name;
+    }
+}
+
+TEST_F(FileListViewTest, ListPointerShowsTheDragIconFromItemClickToRelease)
+{
+    QTemporaryDir folder;
+    QPixmap icon(32, 32);
+    icon.fill(Qt::red);
+    const QString iconFile = folder.filePath(QStringLiteral("drag.ico"));
+    ASSERT_TRUE(icon.save(iconFile, "ICO"));
+    fill({"a", "b"});
+    struct Case {
+        const char* name;
+        QString file;
+        Qt::CursorShape whileDragging;
+    };
+    const Case cases[] = {
+        {"drag.ico present", iconFile, Qt::BitmapCursor},
+        {"drag.ico missing", folder.filePath(QStringLiteral("none.ico")), Qt::DragMoveCursor},
+    };
+    for (const Case& c : cases) {
+        view.setDragIconFile(c.file);
+        press(centreOf(1));
+        EXPECT_EQ(view.viewport()->cursor().shape(), c.whileDragging) << c.name;
+        release(centreOf(1));
+        EXPECT_EQ(view.viewport()->cursor().shape(), Qt::ArrowCursor) << c.name;
     }
 }
 

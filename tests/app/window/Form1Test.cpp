@@ -76,6 +76,12 @@ TEST_F(Form1Test, WindowIsFixedWhiteCentredAndWithoutMaximise)
         QWidget* widget = name == std::string("Form1") ? form.get() : control<QWidget>(name);
         EXPECT_EQ(widget->palette().color(QPalette::Window), QColor(Qt::white)) << name;
     }
+    // What is painted, not only the palette: a button fills with its button colour.
+    for (QWidget* option : {form->Option3(), form->Option4(), form->Option5()}) {
+        const QImage painted = option->grab().toImage();
+        EXPECT_EQ(painted.pixelColor(painted.width() - 2, painted.height() / 2), QColor(Qt::white))
+            << option->objectName().toStdString();
+    }
     for (QPushButton* button : form->findChildren<QPushButton*>())
         EXPECT_EQ(button->palette().color(QPalette::Button), QColor(Qt::white))
             << button->objectName().toStdString();
@@ -116,6 +122,7 @@ TEST_F(Form1Test, ListHasItsTooltipAndAcceptsDrops)
               QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | "
                              "line to right and out of window to reveal full names."));
     EXPECT_TRUE(form->ListView1()->viewport()->acceptDrops());
+    EXPECT_EQ(form->ListView1()->dragIconFile(), dir.filePath(QStringLiteral("drag.ico")));
 }
 
 class Form1PointerTest : public WindowFixture {
