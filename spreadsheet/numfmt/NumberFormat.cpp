@@ -128,6 +128,14 @@ NumberFormat::NumberFormat(std::string_view code)
             compiled->conditional =
                 compiled->conditional || section.condition.op != detail::Comparison::None;
         }
+        // Beside conditions elsewhere, a first section without one keeps its
+        // usual range: not negative (not positive either when a third follows).
+        detail::Condition& first = compiled->sections[0].condition;
+        if (compiled->conditional && first.op == detail::Comparison::None) {
+            first.op = compiled->numberSections >= 3 ? detail::Comparison::Greater
+                                                     : detail::Comparison::GreaterEqual;
+            first.operand = 0;
+        }
         for (int i = 0; compiled->conditional && i < compiled->numberSections; ++i) {
             const auto index = static_cast<std::size_t>(i);
             compiled->minusShown[index] = reachedByNonNegative(compiled->sections, index);

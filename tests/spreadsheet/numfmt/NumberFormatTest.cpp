@@ -67,6 +67,10 @@ constexpr FormatCase kConditions[] = {
     {"[<>0]\"set\";\"none\"", 0, "none"},
     {"[Blue][>=1000]#,##0.0,\"K\";0", 12345, "12.3K"},
     {"[>100]0", 5, "########"},
+    // A first section without a condition beside one with it keeps its usual range.
+    {"#,##0;[<-2](#,##0.00)", 5, "5"},
+    {"#,##0;[<-2](#,##0.00)", -5, "(5.00)"},
+    {"#,##0;[<-2](#,##0.00)", -1, "########"},
 };
 // clang-format on
 
