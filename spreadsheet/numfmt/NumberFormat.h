@@ -15,7 +15,8 @@ class NumberFormat {
 public:
     // The General format.
     NumberFormat();
-    // Parses a format code; a code that cannot be parsed formats as General.
+    // Parses a format code once; an empty code is General. Nothing in a code
+    // is an error: what the format language does not know shows as text.
     explicit NumberFormat(std::string_view code);
     ~NumberFormat();
     NumberFormat(const NumberFormat&);
@@ -23,7 +24,10 @@ public:
     NumberFormat(NumberFormat&&) noexcept;
     NumberFormat& operator=(NumberFormat&&) noexcept;
 
-    // Appends the displayed text of a number to `out`.
+    // Appends the displayed text of a number to `out`. A date or time the
+    // date system cannot show (negative in the 1900 system, after 12/31/9999)
+    // and a number no conditional section takes show as "########"; nothing
+    // else ever does. Allocates nothing beyond the growth of `out`.
     void format(double value, DateSystem dates, std::string& out) const;
     std::string format(double value, DateSystem dates = DateSystem::Date1900) const;
 
