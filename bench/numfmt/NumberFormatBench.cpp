@@ -16,7 +16,8 @@ using phonalyx::spreadsheet::DateSystem;
 using phonalyx::spreadsheet::NumberFormat;
 
 // A mix like a real sheet's numbers: counts, prices, measurements, large ids.
-std::vector<double> numbers() {
+std::vector<double> numbers()
+{
     std::mt19937_64 random(42);
     std::vector<double> values;
     for (int i = 0; i < 4096; ++i) {
@@ -39,7 +40,8 @@ std::vector<double> numbers() {
 }
 
 // Dates from 1950 to 2050, some with a time of day.
-std::vector<double> dates() {
+std::vector<double> dates()
+{
     std::mt19937_64 random(7);
     std::vector<double> values;
     for (int i = 0; i < 4096; ++i) {
@@ -49,7 +51,8 @@ std::vector<double> dates() {
     return values;
 }
 
-void runFormat(benchmark::State& state, const char* code, const std::vector<double>& values) {
+void runFormat(benchmark::State& state, const char* code, const std::vector<double>& values)
+{
     const NumberFormat format(code);
     std::string out;
     std::size_t i = 0;
@@ -61,24 +64,30 @@ void runFormat(benchmark::State& state, const char* code, const std::vector<doub
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-void BM_General(benchmark::State& state) {
+void BM_General(benchmark::State& state)
+{
     runFormat(state, "General", numbers());
 }
-void BM_ShortDate(benchmark::State& state) {
+void BM_ShortDate(benchmark::State& state)
+{
     runFormat(state, "m/d/yyyy", dates());
 }
-void BM_MonthDay(benchmark::State& state) {
+void BM_MonthDay(benchmark::State& state)
+{
     runFormat(state, "mmm-dd", dates());
 }
-void BM_Thousands(benchmark::State& state) {
+void BM_Thousands(benchmark::State& state)
+{
     runFormat(state, "#,##0.00", numbers());
 }
-void BM_DateTime(benchmark::State& state) {
+void BM_DateTime(benchmark::State& state)
+{
     runFormat(state, "m/d/yyyy h:mm AM/PM", dates());
 }
 
 // The reference: snprintf of the same numbers with ten significant digits.
-void BM_ReferenceSnprintf(benchmark::State& state) {
+void BM_ReferenceSnprintf(benchmark::State& state)
+{
     const std::vector<double> values = numbers();
     char buffer[32];
     std::size_t i = 0;

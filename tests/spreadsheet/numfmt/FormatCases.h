@@ -16,8 +16,8 @@ struct FormatCase {
     const char* shown;
 };
 
-inline void expectShown(std::span<const FormatCase> cases,
-                        DateSystem dates = DateSystem::Date1900) {
+inline void expectShown(std::span<const FormatCase> cases, DateSystem dates = DateSystem::Date1900)
+{
     for (const FormatCase& c : cases) {
         const NumberFormat format(c.code);
         EXPECT_EQ(format.format(c.value, dates), c.shown)
