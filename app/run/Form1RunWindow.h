@@ -17,7 +17,8 @@ class Form1;
 class Form1RunWindow final : public QObject, public RunWindow {
     Q_OBJECT
 public:
-    explicit Form1RunWindow(Form1& form);
+    // `procRoot` is where running spreadsheet programs are looked for.
+    explicit Form1RunWindow(Form1& form, std::filesystem::path procRoot = "/proc");
 
     // The one instance of `form`, made on first use.
     static Form1RunWindow& of(Form1& form);

@@ -4,6 +4,8 @@
 #include "spreadsheet/core/Workbook.h"
 #include "spreadsheet/core/Worksheet.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -78,6 +80,7 @@ void add(zip_t* archive, const std::string& name, const std::string& content)
 
 void writeXlsx(const QString& file, const std::vector<SheetContent>& sheets, int activeSheet)
 {
+    QDir().mkpath(QFileInfo(file).path());
     int error = 0;
     std::unique_ptr<zip_t, ZipCloser> archive(
         zip_open(file.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));

@@ -14,7 +14,8 @@ struct SheetContent {
     std::vector<std::vector<std::string>> rows; // "" leaves the cell out
 };
 
-// Writes the workbook to `file`; `activeSheet` counts from 0.
+// Writes the workbook to `file`, making its folder when needed;
+// `activeSheet` counts from 0.
 void writeXlsx(const QString& file, const std::vector<SheetContent>& sheets, int activeSheet = 0);
 
 // The displayed texts of sheet `sheetName` from A1 to the end of its used

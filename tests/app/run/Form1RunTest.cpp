@@ -1,0 +1,310 @@
+// "Start Converting" through the real main window: its list, options and
+// results folder box, the scripted prompts, the engine's workbook window and
+// its block prompt, with .xlsx workbooks in a temporary folder.
+
+#include "app/run/Form1RunWindow.h"
+
+#include "app/startup/SettingsStore.h"
+#include "app/startup/StartupServices.h"
+#include "app/window/Form1.h"
+#include "app/workbookview/BlockPrompt.h"
+#include "app/workbookview/WorkbookWindow.h"
+#include "filelist/FileDialogs.h"
+#include "tests/app/workbookview/PromptDriver.h"
+#include "tests/convert/ConversionRunWorkbooks.h"
+#include "tests/support/ScriptedPrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace phonalyx {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class NoFileDialogs final : public FileDialogs {
+public:
+    QString openFiles(const OpenFilesRequest&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+};
+
+const Rows kFirst{{"abc", "1-800-FLOWERS"}, {"", "Taxi"}};
+const Rows kSecond{{"def", "ghi"}};
+
+class Form1RunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        for (const char* folder : {"in", "out", "proc"})
+            QDir(m_dir.path()).mkpath(QString::fromUtf8(folder));
+        m_form = std::make_unique<Form1>(prompts, dialogs);
+        // Settings go to a file of this test, running programs are looked
+        // for in a process tree of its own.
+        new StartupServices(std::make_unique<SettingsStore>(path("settings.ini")), m_form.get());
+        new Form1RunWindow(*m_form, path("proc").toStdU16String());
+        m_form->setWindowTitle(QStringLiteral("Phonalyx"));
+        m_form->Text1()->setText(path("out"));
+        m_form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+    Form1& form() { return *m_form; }
+
+    // A workbook of two sheets, "First" and "My Sheet", with "My Sheet" active.
+    QString addWorkbook(const QString& relative)
+    {
+        const QString file = path(relative);
+        QDir().mkpath(QFileInfo(file).path());
+        test::writeXlsx(file, {{"First", kFirst}, {"My Sheet", kSecond}}, 1);
+        form().ListView1()->AddEntry(file);
+        return file;
+    }
+
+    void clickStart() { QTest::mouseClick(form().PushButton2(), Qt::LeftButton); }
+    std::vector<QString> messages() const { return prompts.messageTexts(); }
+    Rows texts(const char* output, const char* sheet) const
+    {
+        return test::sheetTexts(path(QString::fromUtf8(output)), sheet);
+    }
+
+    QTemporaryDir m_dir;
+    test::ScriptedPrompts prompts;
+    NoFileDialogs dialogs;
+    std::unique_ptr<Form1> m_form;
+};
+
+// Shows `sheet`'s tab, drags out the block from `from` to `to` and presses OK.
+test::PromptAction selectOn(int sheet, spreadsheet::CellRef from, spreadsheet::CellRef to)
+{
+    return [=](BlockPrompt& prompt, WorkbookWindow& window) {
+        window.findChild<QTabBar*>(QStringLiteral("sheetTabs"))->setCurrentIndex(sheet);
+        test::dragBlock(window, from, to);
+        test::pressOk(prompt);
+    };
+}
+
+test::PromptAction cancel()
+{
+    return [](BlockPrompt& prompt, WorkbookWindow&) { test::pressCancel(prompt); };
+}
+
+TEST_F(Form1RunTest, EachScopeConvertsEveryListedWorkbook)
+{
+    struct Case {
+        const char* name;
+        QRadioButton* (Form1::*option)() const;
+        Rows first, second;
+    };
+    const Case cases[] = {
+        {"Entire workbook", &Form1::Option3, {{"222", "3569377"}, {"", "8294"}}, {{"333", "444"}}},
+        {"Active sheet", &Form1::Option4, kFirst, {{"333", "444"}}},
+        {"Block of specific cells", &Form1::Option5, {{"abc", "3569377"}, {"", "8294"}}, kSecond},
+    };
+    addWorkbook("in/a.xlsx");
+    addWorkbook("in/sub/b.xlsx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        (form().*c.option)()->setChecked(true);
+        if ((form().*c.option)() == form().Option5())
+            test::whenBlockPromptShows({selectOn(0, {1, 2}, {2, 2}), selectOn(0, {1, 2}, {2, 2})});
+        clickStart();
+
+        EXPECT_EQ(messages(), std::vector<QString>{"Done."});
+        for (const char* output : {"out/a.xlsx", "out/b.xlsx"}) {
+            EXPECT_EQ(texts(output, "First"), c.first) << output;
+            EXPECT_EQ(texts(output, "My Sheet"), c.second) << output;
+        }
+    }
+}
+
+TEST_F(Form1RunTest, ChecksTellWhatIsMissing)
+{
+    struct Case {
+        const char* name;
+        bool listed;
+        const char* folder;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty list and missing folder", false, "missing", "No files added."},
+        {"missing folder", true, "missing", "Folder does not exist. Please select another folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        form().ListView1()->ClearEntries();
+        if (c.listed)
+            addWorkbook("in/a.xlsx");
+        form().Text1()->setText(path(QString::fromUtf8(c.folder)));
+        clickStart();
+        EXPECT_EQ(messages(), std::vector<QString>{c.message});
+        EXPECT_EQ(form().MousePointer(), 0);
+    }
+}
+
+TEST_F(Form1RunTest, RunningSpreadsheetProgramAndTheAnswerNoEndTheRunSilently)
+{
+    QDir(path("proc")).mkpath("77");
+    QFile comm(path("proc/77/comm"));
+    ASSERT_TRUE(comm.open(QIODevice::WriteOnly));
+    comm.write("gnumeric\n");
+    comm.close();
+    addWorkbook("in/a.xlsx");
+    prompts.answerMessage(MessageAnswer::No);
+    clickStart();
+
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(messages()[0].startsWith("Excel may be open."));
+    EXPECT_FALSE(QFile::exists(path("out/a.xlsx")));
+    EXPECT_EQ(form().MousePointer(), 0);
+    EXPECT_EQ(form().windowTitle(), "Phonalyx");
+}
+
+TEST_F(Form1RunTest, WhileRunningTheTitleShowsProgressThePointerIsBusyAndNothingMoves)
+{
+    addWorkbook("in/a.xlsx");
+    addWorkbook("in/b.xlsx");
+    form().Option5()->setChecked(true);
+    std::vector<QRect> before;
+    const auto children = form().findChildren<QWidget*>();
+    for (QWidget* child : children)
+        before.push_back(child->geometry());
+    struct Seen {
+        QString title;
+        int pointer;
+        bool unmoved;
+    };
+    std::vector<Seen> seen;
+    prompts.onMessage = [&](const Message&) {
+        bool unmoved = true;
+        for (qsizetype i = 0; i < children.size(); ++i)
+            unmoved = unmoved && children[i]->geometry() == before[std::size_t(i)];
+        seen.push_back({form().windowTitle(), form().MousePointer(), unmoved});
+    };
+    test::whenBlockPromptShows({cancel(), cancel()});
+    clickStart();
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].title, "Phonalyx - file 1 of 2: a.xlsx");
+    EXPECT_EQ(seen[1].title, "Phonalyx - file 2 of 2: b.xlsx");
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.pointer, 11);
+        EXPECT_TRUE(s.unmoved);
+    }
+    EXPECT_EQ(form().windowTitle(), "Phonalyx");
+    EXPECT_EQ(form().MousePointer(), 0);
+}
+
+TEST_F(Form1RunTest, SecondClickDuringARunDoesNothing)
+{
+    addWorkbook("in/a.xlsx");
+    bool runningAtSecondClick = false;
+    // Fires while the run lets window events run before its first file.
+    QTimer::singleShot(0, [&] {
+        runningAtSecondClick = Form1RunWindow::of(form()).run().isRunning();
+        clickStart();
+    });
+    clickStart();
+
+    EXPECT_TRUE(runningAtSecondClick);
+    EXPECT_EQ(messages(), std::vector<QString>{"Done."});
+    EXPECT_FALSE(Form1RunWindow::of(form()).run().isRunning());
+}
+
+TEST_F(Form1RunTest, TrailingSeparatorAndSameNamedFilesShareOneOutput)
+{
+    test::writeXlsx(path("in/one/same.xlsx"), {{"First", {{"abc"}}}});
+    test::writeXlsx(path("in/two/same.xlsx"), {{"First", {{"wxyz"}}}});
+    form().ListView1()->AddEntry(path("in/one/same.xlsx"));
+    form().ListView1()->AddEntry(path("in/two/same.xlsx"));
+    form().Text1()->setText(path("out") + "/");
+    clickStart();
+
+    EXPECT_EQ(messages(), std::vector<QString>{"Done."});
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files), QStringList{"same.xlsx"});
+    EXPECT_EQ(texts("out/same.xlsx", "First"), (Rows{{"9999"}})) << "the later file wins";
+}
+
+TEST_F(Form1RunTest, MissingListedFileIsReportedAtLine122AndTheNextIsConverted)
+{
+    form().ListView1()->AddEntry(path("in/gone.xlsx"));
+    addWorkbook("in/b.xlsx");
+    clickStart();
+
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].contains("in Phonalyx2021/08/31.Form1.PushButton2_Click at line 122"))
+        << shown[0].toStdString();
+    EXPECT_EQ(prompts.messages()[0].caption, "Application Error");
+    EXPECT_EQ(shown[1], "Done.");
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files), QStringList{"b.xlsx"});
+}
+
+TEST_F(Form1RunTest, DoneFollowsTheLastBlockSelection)
+{
+    const QString again = QStringLiteral("You did not select a range. Please try again.");
+    struct Case {
+        const char* name;
+        bool firstSelected;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {"cancel, then select", false, {again, "Done."}},
+        {"select, then cancel", true, {again}},
+    };
+    addWorkbook("in/a.xlsx");
+    addWorkbook("in/b.xlsx");
+    form().Option5()->setChecked(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        const test::PromptAction select = selectOn(1, {1, 1}, {1, 1});
+        test::whenBlockPromptShows(c.firstSelected ? std::vector{select, cancel()}
+                                                   : std::vector{cancel(), select});
+        clickStart();
+        EXPECT_EQ(messages(), c.expected);
+        EXPECT_EQ(texts("out/a.xlsx", "My Sheet")[0][0], c.firstSelected ? "333" : "def");
+        EXPECT_EQ(texts("out/b.xlsx", "My Sheet")[0][0], c.firstSelected ? "def" : "333");
+    }
+}
+
+TEST_F(Form1RunTest, BlockTypedAsAReference)
+{
+    addWorkbook("in/a.xlsx");
+    form().Option5()->setChecked(true);
+    test::whenBlockPromptShows([](BlockPrompt& prompt, WorkbookWindow&) {
+        test::typeReference(prompt, QStringLiteral("First!B1:B2"));
+        test::pressOk(prompt);
+    });
+    clickStart();
+
+    EXPECT_EQ(messages(), std::vector<QString>{"Done."});
+    EXPECT_EQ(texts("out/a.xlsx", "First"), (Rows{{"abc", "3569377"}, {"", "8294"}}));
+    EXPECT_EQ(texts("out/a.xlsx", "My Sheet"), kSecond);
+}
+
+TEST_F(Form1RunTest, EntriesAppendedDuringARunAreNotConvertedByIt)
+{
+    addWorkbook("in/a.xlsx");
+    test::writeXlsx(path("in/late.xlsx"), {{"First", {{"abc"}}}});
+    QTimer::singleShot(0, [&] { form().ListView1()->AddEntry(path("in/late.xlsx")); });
+    clickStart();
+
+    EXPECT_EQ(messages(), std::vector<QString>{"Done."});
+    EXPECT_EQ(form().ListView1()->EntryCount(), 2);
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files), QStringList{"a.xlsx"});
+}
+
+} // namespace
+} // namespace phonalyx
