@@ -23,6 +23,7 @@ protected:
     WindowPointer pointer;
     QMap<QString, QString> stored;
     std::vector<int> pointerDuringScan;
+    std::vector<QString> lastFolderDuringScan;
 
     void SetUp() override
     {
@@ -39,8 +40,10 @@ protected:
                 return stored.value(key, defaultValue);
             },
             [this](const QString& key, const QString& value) { stored[key] = value; }};
-        addAllFilesInFolder(FolderScan{list, dialogs, prompts, pointer, settings,
-                                       [this] { pointerDuringScan.push_back(pointer.value()); }});
+        addAllFilesInFolder(FolderScan{list, dialogs, prompts, pointer, settings, [this] {
+                                           pointerDuringScan.push_back(pointer.value());
+                                           lastFolderDuringScan.push_back(stored[kLastFolderKey]);
+                                       }});
     }
 };
 
@@ -115,6 +118,8 @@ TEST_F(FolderScanButtonTest, BusyPointerWhileTheWalkRunsAndDefaultAfter)
     ASSERT_FALSE(pointerDuringScan.empty());
     for (const int value : pointerDuringScan)
         EXPECT_EQ(value, PointerKind::Busy);
+    // The chosen folder is remembered before the first file is added.
+    EXPECT_EQ(lastFolderDuringScan.front(), temp.path());
     EXPECT_EQ(pointer.value(), PointerKind::Default);
 }
 

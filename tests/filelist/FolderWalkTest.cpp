@@ -122,13 +122,16 @@ TEST_F(FolderWalkTest, OtherListingFailureIsReportedAndTheWalkGoesOn)
 TEST_F(FolderWalkTest, AddsAcceptedFilesFolderByFolderSkippingTildeAndHiddenArchive)
 {
     makeFolder(QStringLiteral("sub"));
-    for (const char* file : {"b.xlsx", "~$b.xlsx", "A.xls", ".hidden.xls", "sub/c.txt"})
+    makeFolder(QStringLiteral(".hidden folder"));
+    for (const char* file :
+         {"b.xlsx", "~$b.xlsx", "A.xls", ".hidden.xls", "sub/c.txt", ".hidden folder/d.xls"})
         makeFile(QString::fromLatin1(file));
     // A hidden file that is also read-only (35) is added; only exactly 34 is not.
     makeFile(QStringLiteral(".readonly.xls"));
     const QByteArray readOnly = QFile::encodeName(root() + QStringLiteral("/.readonly.xls"));
     ::chmod(readOnly.constData(), 0444);
-    QStringList expected{"R/A.xls", "R/b.xlsx", "R/sub/c.txt"};
+    // Hidden folders are entered; only hidden system folders are not.
+    QStringList expected{"R/A.xls", "R/b.xlsx", "R/.hidden folder/d.xls", "R/sub/c.txt"};
     // Root may write any file, so there the file is hidden + archive like the other.
     if (::geteuid() != 0)
         expected.insert(0, QStringLiteral("R/.readonly.xls"));
