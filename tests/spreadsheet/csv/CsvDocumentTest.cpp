@@ -111,6 +111,17 @@ TEST(CsvDocument, SavesUnchangedFilesByteForByte)
     }
 }
 
+TEST(CsvDocument, EveryTruncationSavesBackAsItWas)
+{
+    const std::string file = "\xEF\xBB\xBFsep=;\r\n\"a;b\";\"say \"\"hi\"\"\"\r\n"
+                             "x\"y;\"two\nlines\"tail;\r\n;;\r\r\n\"open";
+    for (std::size_t size = 0; size <= file.size(); ++size) {
+        const std::string prefix = file.substr(0, size);
+        EXPECT_EQ(CsvDocument::parse(prefix, 0).serialize(), prefix) << size;
+        EXPECT_EQ(CsvDocument::parse(prefix, '\t').serialize(), prefix) << size;
+    }
+}
+
 TEST(CsvDocument, WritesFieldsInTheFilesForm)
 {
     struct Case {
