@@ -168,6 +168,7 @@ void AddFolderTreeFiles(GuardedHandler& guard, const QString& folder, const QStr
     guard.step(112, [&] { folders = QStringList{folder + kSlash}; });
     guard.step(114, [&] {
         walk.enteredFolders.clear();
+        firstVisit(folders.value(0), walk);
         GetSubDirectories2016(folders, true, walk);
     });
     for (QString current : std::as_const(folders)) {

@@ -160,8 +160,9 @@ TEST_F(FolderWalkTest, LinkBackUpTheTreeIsEnteredOnce)
 {
     makeFolder(QStringLiteral("A"));
     makeFile(QStringLiteral("A/a.xls"));
+    makeFile(QStringLiteral("r.xls"));
     ASSERT_TRUE(QFile::link(root(), root() + QStringLiteral("/A/up")));
-    EXPECT_EQ(treeFiles(), (QStringList{"R/A/a.xls"}));
+    EXPECT_EQ(treeFiles(), (QStringList{"R/r.xls", "R/A/a.xls"}));
 }
 
 TEST_F(FolderWalkTest, ListFilesInFolderLeavesFoldersOutAndAnswersEmptyForMissing)
