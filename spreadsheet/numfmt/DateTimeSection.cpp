@@ -53,6 +53,10 @@ bool appendDateTime(const Section& section, double value, DateSystem system, std
         return false;
     auto serialDay = static_cast<std::int64_t>(days);
     t.dayUnits = std::llround((value - days) * static_cast<double>(unitsPerDay));
+    // Only a section that shows the time rounds it; a date alone is never
+    // pushed to the next day by a fraction of a second.
+    if (!section.showsTime)
+        t.dayUnits = 0;
     if (t.dayUnits >= unitsPerDay) {
         t.dayUnits -= unitsPerDay;
         ++serialDay;

@@ -1,7 +1,8 @@
 #pragma once
-// Renders a date and time section. The time is rounded to the precision the
-// section shows (whole seconds, or its .0 .00 .000), and the parts are then
-// read off the rounded value, so 10:59:59.6 under h:mm shows 11:00.
+// Renders a date and time section. A section that shows the time rounds it
+// to the precision shown (whole seconds, or its .0 .00 .000) and reads the
+// parts off the rounded value, so 10:59:59.6 under h:mm shows 11:00 and
+// 10:59:59.4 shows 10:59; a section that shows only the date takes the day.
 
 #include "FormatSection.h"
 #include "NumberFormat.h"

@@ -91,6 +91,7 @@ struct Section {
     // Date and time sections.
     int subSecondDigits = 0; // precision the time is rounded to
     bool twelveHour = false;
+    bool showsTime = false; // any hour, minute, second or AM/PM part
 };
 
 } // namespace phonalyx::spreadsheet::detail

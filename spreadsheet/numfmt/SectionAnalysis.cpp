@@ -94,6 +94,11 @@ void finishDateTime(Section& section)
         }
         if (token.kind == TokenKind::AmPm)
             section.twelveHour = true;
+        section.showsTime =
+            section.showsTime || token.kind == TokenKind::AmPm || token.kind == TokenKind::Hour ||
+            token.kind == TokenKind::Minute || token.kind == TokenKind::Second ||
+            token.kind == TokenKind::ElapsedHours || token.kind == TokenKind::ElapsedMinutes ||
+            token.kind == TokenKind::ElapsedSeconds;
         if (token.kind == TokenKind::Literal || token.kind == TokenKind::Digit ||
             token.kind == TokenKind::DecimalPoint || token.kind == TokenKind::Comma ||
             token.kind == TokenKind::Percent || token.kind == TokenKind::FractionBar ||

@@ -48,7 +48,8 @@ constexpr FormatCase kLeapYearQuirk[] = {
 
 // Times are rounded to the precision shown (whole seconds unless .0 .00
 // .000 follow the seconds) before the parts are read, so 10:59:59.6 under
-// h:mm shows 11:00 and a time that rounds to midnight moves to the next day.
+// h:mm shows 11:00 and a time that rounds to midnight moves to the next day;
+// a format without time parts shows the day the value falls on.
 // clang-format off
 constexpr FormatCase kTimes[] = {
     {"h:mm:ss", 0.5, "12:00:00"},
@@ -57,6 +58,8 @@ constexpr FormatCase kTimes[] = {
     {"h:mm:ss.0", (10 * 3600 + 59 * 60 + 59.6) * kSecond, "10:59:59.6"},
     {"h:mm:ss", 0.99999999, "0:00:00"},
     {"m/d/yyyy h:mm", kAug31of2021 + 0.99999999, "9/1/2021 0:00"},
+    {"m/d/yyyy", kAug31of2021 + 0.99999999, "8/31/2021"},
+    {"h:mm", (10 * 3600 + 59 * 60 + 59.4) * kSecond, "10:59"},
     {"mm:ss.00", 1.5 * kSecond, "00:01.50"},
     {"mm:ss.000", 0.0123 * kSecond, "00:00.012"},
     {"ss.0", 0.96 * kSecond, "01.0"},
