@@ -15,8 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 
 using namespace phonalyx::spreadsheet;
@@ -39,10 +37,7 @@ long peakKilobytes()
 // Inflates every entry and deflates it again at the default level.
 std::size_t zlibRoundTrip(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const xlsx::ZipReader zip(path, buffer.str());
+    const xlsx::ZipReader zip(path);
     std::size_t total = 0;
     for (const auto& entry : zip.entries()) {
         const std::string data = zip.read(entry);

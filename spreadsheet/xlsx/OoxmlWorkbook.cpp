@@ -24,9 +24,9 @@ constexpr std::string_view kAfterCalcPr[] = {
 
 } // namespace
 
-OoxmlWorkbook::OoxmlWorkbook(std::filesystem::path path, std::string bytes)
+OoxmlWorkbook::OoxmlWorkbook(std::filesystem::path path)
     : m_path(std::move(path))
-    , m_zip(m_path, std::move(bytes))
+    , m_zip(m_path)
 {
     readPackage();
 }

@@ -22,7 +22,7 @@ class OoxmlWorkbook final : public Workbook {
 public:
     // Throws SpreadsheetError naming the file when the package is not a
     // readable workbook.
-    OoxmlWorkbook(std::filesystem::path path, std::string bytes);
+    explicit OoxmlWorkbook(std::filesystem::path path);
     ~OoxmlWorkbook() override;
 
     const std::filesystem::path& path() const override { return m_path; }

@@ -12,7 +12,8 @@ namespace phonalyx::spreadsheet {
 
 namespace {
 
-std::string readWholeFile(const std::filesystem::path& path)
+// The first bytes of the file, which tell its format.
+std::string readMagic(const std::filesystem::path& path)
 {
     const auto unreadable = [&](const std::string& why) {
         return SpreadsheetError(SpreadsheetError::Kind::Unreadable, path.string(), why);
@@ -25,25 +26,17 @@ std::string readWholeFile(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw unreadable(std::string("The file cannot be opened: ") + std::strerror(errno) + ".");
-    in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    if (size < 0)
-        throw unreadable("The file cannot be read.");
-    if (static_cast<std::uint64_t>(size) > (std::uint64_t(2) << 30))
-        throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, path.string(),
-                               "The file is larger than 2 GiB, more than a workbook can be.");
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size))
-        throw unreadable("The file cannot be read.");
-    return bytes;
+    std::string magic(8, '\0');
+    in.read(magic.data(), static_cast<std::streamsize>(magic.size()));
+    magic.resize(static_cast<std::size_t>(in.gcount()));
+    return magic;
 }
 
 } // namespace
 
 std::unique_ptr<Workbook> openXlsxWorkbook(const std::filesystem::path& path)
 {
-    std::string bytes = readWholeFile(path);
+    const std::string bytes = readMagic(path);
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0)
         throw SpreadsheetError(SpreadsheetError::Kind::UnsupportedFormat, path.string(),
                                "The file is an encrypted or legacy (.xls) workbook; its format is "
@@ -52,7 +45,7 @@ std::unique_ptr<Workbook> openXlsxWorkbook(const std::filesystem::path& path)
         throw SpreadsheetError(SpreadsheetError::Kind::UnsupportedFormat, path.string(),
                                "The file is not an Office Open XML workbook; its format is not "
                                "supported.");
-    return std::make_unique<xlsx::OoxmlWorkbook>(path, std::move(bytes));
+    return std::make_unique<xlsx::OoxmlWorkbook>(path);
 }
 
 } // namespace phonalyx::spreadsheet

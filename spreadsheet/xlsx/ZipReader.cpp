@@ -46,11 +46,29 @@ std::string lowerAscii(std::string_view text)
     return out;
 }
 
-ZipReader::ZipReader(std::filesystem::path path, std::string bytes)
+ZipReader::ZipReader(std::filesystem::path path)
     : m_path(std::move(path))
-    , m_bytes(std::move(bytes))
+    , m_file(m_path, std::ios::binary)
 {
+    std::error_code ec;
+    m_size = std::filesystem::file_size(m_path, ec);
+    if (!m_file || ec)
+        throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, m_path.string(),
+                               "The file cannot be read.");
     readCentralDirectory();
+}
+
+std::string ZipReader::readAt(std::uint64_t offset, std::uint64_t size) const
+{
+    if (offset > m_size || size > m_size - offset)
+        fail("a zip record points outside the file");
+    std::string out(size, '\0');
+    m_file.clear();
+    m_file.seekg(static_cast<std::streamoff>(offset));
+    if (!m_file.read(out.data(), static_cast<std::streamsize>(size)))
+        throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, m_path.string(),
+                               "The file cannot be read.");
+    return out;
 }
 
 void ZipReader::fail(const std::string& what) const
@@ -61,14 +79,15 @@ void ZipReader::fail(const std::string& what) const
 
 void ZipReader::readCentralDirectory()
 {
-    const std::string_view b = m_bytes;
-    if (b.size() < 22)
+    if (m_size < 22)
         fail("it is too short to be a zip package");
     // The end record sits in the last 64 KiB + 22 bytes (its comment may be long).
+    const std::uint64_t tailOffset = m_size > 65557 + 56 ? m_size - 65557 - 56 : 0;
+    const std::string tail = readAt(tailOffset, m_size - tailOffset);
+    const std::string_view t = tail;
     std::size_t end = std::string_view::npos;
-    const std::size_t lowest = b.size() > 65557 ? b.size() - 65557 : 0;
-    for (std::size_t at = b.size() - 22 + 1; at-- > lowest;) {
-        if (get32(b, at) == kEndSignature) {
+    for (std::size_t at = t.size() - 22 + 1; at-- > 0;) {
+        if (get32(t, at) == kEndSignature) {
             end = at;
             break;
         }
@@ -76,24 +95,27 @@ void ZipReader::readCentralDirectory()
     if (end == std::string_view::npos)
         fail("the zip directory is missing (the file may be truncated)");
 
-    std::uint64_t count = get16(b, end + 10);
-    std::uint64_t dirSize = get32(b, end + 12);
-    std::uint64_t dirOffset = get32(b, end + 16);
+    std::uint64_t count = get16(t, end + 10);
+    std::uint64_t dirSize = get32(t, end + 12);
+    std::uint64_t dirOffset = get32(t, end + 16);
     if (count == 0xffff || dirSize == 0xffffffff || dirOffset == 0xffffffff) {
-        if (end < 20 || get32(b, end - 20) != kZip64LocatorSignature)
+        if (end < 20 || get32(t, end - 20) != kZip64LocatorSignature)
             fail("the zip directory is incomplete");
-        const std::uint64_t at64 = get64(b, end - 20 + 8);
-        if (at64 > b.size() - 56 || get32(b, at64) != kZip64EndSignature)
+        const std::uint64_t at64 = get64(t, end - 20 + 8);
+        const std::string record = readAt(at64, 56);
+        if (get32(record, 0) != kZip64EndSignature)
             fail("the zip64 directory record is invalid");
-        count = get64(b, at64 + 32);
-        dirSize = get64(b, at64 + 40);
-        dirOffset = get64(b, at64 + 48);
+        count = get64(record, 32);
+        dirSize = get64(record, 40);
+        dirOffset = get64(record, 48);
     }
-    if (dirOffset > b.size() || dirSize > b.size() - dirOffset || count > dirSize / 46)
+    if (dirOffset > m_size || dirSize > m_size - dirOffset || count > dirSize / 46)
         fail("the zip directory points outside the file");
 
-    std::size_t at = dirOffset;
-    const std::size_t dirEnd = dirOffset + dirSize;
+    const std::string directory = readAt(dirOffset, dirSize);
+    const std::string_view b = directory;
+    std::size_t at = 0;
+    const std::size_t dirEnd = dirSize;
     m_entries.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
         if (at + 46 > dirEnd || get32(b, at) != kCentralSignature)
@@ -152,25 +174,25 @@ void ZipReader::readCentralDirectory()
 
 void ZipReader::locateData(ZipEntry& e) const
 {
-    const std::string_view b = m_bytes;
-    if (e.localOffset > b.size() || b.size() - e.localOffset < 30 ||
-        get32(b, e.localOffset) != kLocalSignature)
+    if (e.localOffset > m_size || m_size - e.localOffset < 30)
         fail("the zip entry \"" + e.name + "\" has no valid local header");
-    const std::uint64_t data =
-        e.localOffset + 30 + get16(b, e.localOffset + 26) + get16(b, e.localOffset + 28);
-    if (data > b.size() || e.compressedSize > b.size() - data)
+    const std::string header = readAt(e.localOffset, 30);
+    if (get32(header, 0) != kLocalSignature)
+        fail("the zip entry \"" + e.name + "\" has no valid local header");
+    const std::uint64_t data = e.localOffset + 30 + get16(header, 26) + get16(header, 28);
+    if (data > m_size || e.compressedSize > m_size - data)
         fail("the zip entry \"" + e.name + "\" is truncated");
     e.dataOffset = data;
     std::uint64_t end = data + e.compressedSize;
     if (e.flags & 8) {
         // Data descriptor: optional signature, CRC and the two sizes (4 or 8 bytes each).
         std::uint64_t len = 12;
-        if (b.size() - end >= 4 && get32(b, end) == kDescriptorSignature)
+        if (m_size - end >= 4 && get32(readAt(end, 4), 0) == kDescriptorSignature)
             len += 4;
         const bool zip64 = e.compressedSize >= 0xffffffff || e.size >= 0xffffffff;
         if (zip64)
             len += 8;
-        end = std::min<std::uint64_t>(end + len, b.size());
+        end = std::min<std::uint64_t>(end + len, m_size);
     }
     e.recordEnd = end;
 }
@@ -181,16 +203,25 @@ const ZipEntry* ZipReader::find(std::string_view name) const
     return it == m_byName.end() ? nullptr : &m_entries[it->second];
 }
 
-std::string_view ZipReader::rawRecord(const ZipEntry& entry) const
+void ZipReader::copyRecord(const ZipEntry& entry,
+                           const std::function<void(std::string_view)>& sink) const
 {
-    return std::string_view(m_bytes).substr(entry.localOffset, entry.recordEnd - entry.localOffset);
+    constexpr std::uint64_t kSlice = 1 << 20;
+    for (std::uint64_t at = entry.localOffset; at < entry.recordEnd; at += kSlice)
+        sink(readAt(at, std::min(kSlice, entry.recordEnd - at)));
+}
+
+std::string ZipReader::storedData(const ZipEntry& entry) const
+{
+    return readAt(entry.dataOffset, entry.compressedSize);
 }
 
 std::string ZipReader::read(const ZipEntry& e) const
 {
     if (e.size > kMaxPartSize)
         fail("the part \"" + e.name + "\" would inflate to more than 1 GiB");
-    const std::string_view data = std::string_view(m_bytes).substr(e.dataOffset, e.compressedSize);
+    const std::string stored = storedData(e);
+    const std::string_view data = stored;
     std::string out;
     if (e.method == 0) {
         if (e.compressedSize != e.size)

@@ -1,10 +1,14 @@
 #pragma once
-// Reads a zip package held in memory: its central directory, each entry's
+// Reads a zip package from its file: its central directory, each entry's
 // inflated bytes (checked against its size and CRC, bounded), and the raw
-// compressed record of an entry so that a writer can copy it unchanged.
+// compressed record of an entry so that a writer can copy it unchanged. Only
+// the parts asked for are read into memory. The file stays open, so a save
+// that replaces it can still copy from the original.
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,9 +34,9 @@ public:
     // Largest inflated size of one part we agree to hold in memory.
     static constexpr std::uint64_t kMaxPartSize = std::uint64_t(1) << 30;
 
-    // Takes the whole file; throws SpreadsheetError (Corrupt) naming `path`
-    // when it is not a readable zip package.
-    ZipReader(std::filesystem::path path, std::string bytes);
+    // Throws SpreadsheetError naming `path`: Unreadable when the file cannot
+    // be read, Corrupt when it is not a readable zip package.
+    explicit ZipReader(std::filesystem::path path);
 
     const std::filesystem::path& path() const noexcept { return m_path; }
     const std::vector<ZipEntry>& entries() const noexcept { return m_entries; }
@@ -43,16 +47,22 @@ public:
     // The inflated bytes of an entry; throws SpreadsheetError (Corrupt).
     std::string read(const ZipEntry& entry) const;
 
-    // The local header, data and descriptor of an entry, as stored.
-    std::string_view rawRecord(const ZipEntry& entry) const;
+    // Passes the local header, data and descriptor of an entry, as stored,
+    // to `sink` in slices.
+    void copyRecord(const ZipEntry& entry, const std::function<void(std::string_view)>& sink) const;
+
+    // The compressed data of an entry as stored.
+    std::string storedData(const ZipEntry& entry) const;
 
 private:
     void readCentralDirectory();
     void locateData(ZipEntry& entry) const;
     [[noreturn]] void fail(const std::string& what) const;
+    std::string readAt(std::uint64_t offset, std::uint64_t size) const;
 
     std::filesystem::path m_path;
-    std::string m_bytes;
+    mutable std::ifstream m_file;
+    std::uint64_t m_size = 0;
     std::vector<ZipEntry> m_entries;
     std::unordered_map<std::string, std::size_t> m_byName; // lower-case names
 };

@@ -65,7 +65,7 @@ void ZipWriter::copyEntry(const ZipReader& source, const ZipEntry& entry)
 {
     const std::uint64_t offset = m_out.size();
     checkOffset(offset);
-    m_out.write(source.rawRecord(entry));
+    source.copyRecord(entry, [&](std::string_view slice) { m_out.write(slice); });
     std::string record = entry.centralRecord;
     if (entry.localOffset >= 0xffffffffu)
         throw SpreadsheetError(SpreadsheetError::Kind::Unwritable, m_out.target().string(),

@@ -12,21 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 using namespace phonalyx::spreadsheet;
 
 namespace {
-
-std::string fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Written {
     std::string sheet;
@@ -81,18 +71,14 @@ TEST(XlsxRealWorkbooks, ConvertKeepingEverythingElse)
             }
         }
 
-        const xlsx::ZipReader before(path, fileBytes(path));
-        const xlsx::ZipReader after(out, fileBytes(out));
+        const xlsx::ZipReader before(path);
+        const xlsx::ZipReader after(out);
         for (const auto& entry : before.entries()) {
             if (mayChange(entry.name))
                 continue;
             const auto* copy = after.find(entry.name);
             ASSERT_NE(copy, nullptr) << entry.name;
-            EXPECT_EQ(after.rawRecord(*copy).substr(copy->dataOffset - copy->localOffset,
-                                                    copy->compressedSize),
-                      before.rawRecord(entry).substr(entry.dataOffset - entry.localOffset,
-                                                     entry.compressedSize))
-                << entry.name;
+            EXPECT_EQ(after.storedData(*copy), before.storedData(entry)) << entry.name;
         }
 
         if (const auto check = phonalyx::test::validateAgainst(path, out)) {

@@ -77,19 +77,15 @@ TEST_F(XlsxWrite, WrittenTextReadsBackAndOtherPartsStayByteForByte)
     // Every part but the written sheet and the workbook (asked to
     // recalculate, as the unread sheet may hold formulas) keeps its stored
     // bytes, compression included.
-    const xlsx::ZipReader before(m_in, readBytes(m_in));
-    const xlsx::ZipReader after(m_out, readBytes(m_out));
+    const xlsx::ZipReader before(m_in);
+    const xlsx::ZipReader after(m_out);
     ASSERT_EQ(before.entries().size(), after.entries().size());
     for (std::size_t i = 0; i < before.entries().size(); ++i) {
         const auto& entry = before.entries()[i];
         EXPECT_EQ(after.entries()[i].name, entry.name);
         if (entry.name == "xl/worksheets/sheet1.xml" || entry.name == "xl/workbook.xml")
             continue;
-        const auto stored = [](const xlsx::ZipReader& zip, const xlsx::ZipEntry& e) {
-            return std::string(
-                zip.rawRecord(e).substr(e.dataOffset - e.localOffset, e.compressedSize));
-        };
-        EXPECT_EQ(stored(after, after.entries()[i]), stored(before, entry)) << entry.name;
+        EXPECT_EQ(after.storedData(after.entries()[i]), before.storedData(entry)) << entry.name;
     }
 }
 
