@@ -35,7 +35,7 @@ void appendPlaceholders(const Token* begin, const Token* end, const DecimalDigit
                     integerDigitsFrom(integerLength - 1, position); // the first takes the overflow
                 else if (position < integerLength)
                     integerDigit(position, digits.integerDigit(integerLength - 1 - position));
-                else if (token->ch == '0')
+                else if (token->ch == '0' || layout.zeroFill)
                     integerDigit(position, '0');
                 else if (token->ch == '?')
                     out += ' ';

@@ -13,7 +13,8 @@ namespace phonalyx::spreadsheet::detail {
 struct PlaceholderLayout {
     int integerPlaceholders = 0;
     bool grouping = false;
-    double magnitude = 0; // for a General token inside the run
+    double magnitude = 0;  // for a General token inside the run
+    bool zeroFill = false; // every integer placeholder shows 0 (a zero mantissa)
 };
 
 void appendPlaceholders(const Token* begin, const Token* end, const DecimalDigits& digits,

@@ -76,7 +76,9 @@ constexpr FormatCase kPercent[] = {
 
 // E+ shows the exponent's sign always, E- only when negative; the exponent
 // has at least as many digits as placeholders and is a multiple of the
-// mantissa's integer placeholders (##0.0E+0 is engineering notation).
+// mantissa's integer placeholders (##0.0E+0 is engineering notation), and a
+// zero fills them all (results reported from the application in public
+// issue threads on number formats).
 // clang-format off
 constexpr FormatCase kScientific[] = {
     {"0.00E+00", 12345, "1.23E+04"},
@@ -89,6 +91,11 @@ constexpr FormatCase kScientific[] = {
     {"0.00E-00", 0.00012, "1.20E-04"},
     {"0.00e+00", 12345, "1.23e+04"},
     {"0E+0", 12345, "1E+4"},
+    {"##0.0E+0", 0, "000.0E+0"},
+    {"##0.0E+0", 1, "1.0E+0"},
+    {"##0.0E+0", 100000, "100.0E+3"},
+    {"#0.00E+00", 12345, "1.23E+04"},
+    {"#0.00E+00", 123456, "12.35E+04"},
     {"##0.0E+0", 12345, "12.3E+3"},
     {"##0.0E+0", 1234567, "1.2E+6"},
     {"##0.0E+0", 0.00012, "120.0E-6"},
