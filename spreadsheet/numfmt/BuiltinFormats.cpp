@@ -3,9 +3,10 @@
 #include <array>
 
 // The built-in number formats as the application shows them in English
-// (United States). Ids 5-8 and 23-81 depend on the locale; files written for
-// other locales still use them without declaring a code, and en-US shows
-// them as the codes below.
+// (United States), which differ from the published list in a few places:
+// 37-40 end their positive section with _) and 47 is mm:ss.0. Ids 5-8 and
+// 23-81 depend on the locale; files written for other locales still use them
+// without declaring a code, and en-US shows them as the codes below.
 namespace phonalyx::spreadsheet {
 namespace {
 
@@ -54,17 +55,17 @@ constexpr std::array<std::string_view, 82> kCodes = {
     kTime,
     kTime, // 35
     kShortDate,
-    "#,##0 ;(#,##0)",
-    "#,##0 ;[Red](#,##0)",
-    "#,##0.00;(#,##0.00)",
-    "#,##0.00;[Red](#,##0.00)", // 40
+    "#,##0_);(#,##0)",
+    "#,##0_);[Red](#,##0)",
+    "#,##0.00_);(#,##0.00)",
+    "#,##0.00_);[Red](#,##0.00)", // 40
     R"(_(* #,##0_);_(* \(#,##0\);_(* "-"_);_(@_))",
     R"(_("$"* #,##0_);_("$"* \(#,##0\);_("$"* "-"_);_(@_))",
     R"(_(* #,##0.00_);_(* \(#,##0.00\);_(* "-"??_);_(@_))",
     R"(_("$"* #,##0.00_);_("$"* \(#,##0.00\);_("$"* "-"??_);_(@_))",
     "mm:ss", // 45
     "[h]:mm:ss",
-    "mmss.0",
+    "mm:ss.0",
     "##0.0E+0",
     "@",
     kShortDate, // 50
@@ -98,7 +99,7 @@ constexpr std::array<std::string_view, 82> kCodes = {
     "m/d/yyyy h:mm",
     "mm:ss",
     "[h]:mm:ss", // 80
-    "mmss.0",
+    "mm:ss.0",
 };
 
 } // namespace
