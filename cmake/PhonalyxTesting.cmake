@@ -16,8 +16,12 @@ function(phonalyx_add_test name)
   set(env "QT_QPA_PLATFORM=offscreen"
           "PHONALYX_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures/real"
           "PHONALYX_OOXML_CHECK=${PROJECT_SOURCE_DIR}/../shared/ooxml-check")
+  # gtest_discover_tests splits a list given as the ENVIRONMENT property, so
+  # only its first variable would arrive; `cmake -E env` sets them all, for
+  # the discovery and for every test it adds.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${env}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
