@@ -62,6 +62,13 @@ TEST_F(CursorFileTest, LoadsThePictureWithItsHotSpot)
     EXPECT_EQ(cursor.hotSpot(), QPoint(9, 2));
 }
 
+TEST_F(CursorFileTest, LoadsTheShippedHandCursor)
+{
+    const QCursor hand = LoadCursorFile(QStringLiteral(PHONALYX_RESOURCES_DIR "/HAND-M.CUR"));
+    EXPECT_EQ(hand.shape(), Qt::BitmapCursor);
+    EXPECT_FALSE(hand.pixmap().isNull());
+}
+
 TEST_F(CursorFileTest, HotSpotOutsideThePictureIsKeptInside)
 {
     EXPECT_EQ(LoadCursorFile(write(cursorFile(16, 40, 99))).hotSpot(), QPoint(15, 15));
