@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +36,24 @@ TEST(FormatParser, EveryTruncationParsesAndRenders)
                 (void)format.format(value);
             (void)format.formatText("text");
         }
+    }
+}
+
+// Random codes from the format language's own characters: whatever a
+// damaged or hostile file holds must render without failing.
+TEST(FormatParser, RandomCodesRender)
+{
+    constexpr std::string_view kAlphabet = "0#?.,%E+-e/@;[]\"\\_*$hmsdyAMPam:()<>=G 123";
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        std::string code;
+        const auto length = random() % 24;
+        for (unsigned i = 0; i < length; ++i)
+            code += kAlphabet[random() % kAlphabet.size()];
+        const NumberFormat format(code);
+        for (const double value : {0.0, -2.5, 1234.5678, 44439.75, 1e20, -1e-20})
+            (void)format.format(value);
+        (void)format.formatText("text");
     }
 }
 
