@@ -3,8 +3,10 @@
 #include <array>
 
 // The built-in number formats as the application shows them in English
-// (United States), which differ from the published list in a few places:
-// 37-40 end their positive section with _) and 47 is mm:ss.0. Ids 5-8 and
+// (United States), which differ from the published list in a few places
+// (14 and 22 with four-digit years, 37-40 ending their positive section
+// with _), 47 as mm:ss.0: the application's implementer notes, MS-OI29500
+// 2.1.712). Ids 5-8 and
 // 23-81 depend on the locale; files written for other locales still use them
 // without declaring a code, and en-US shows them as the codes below.
 namespace phonalyx::spreadsheet {

@@ -8,8 +8,10 @@ struct BuiltinCase {
     const char* code;
 };
 
-// Ids 0-49 as English (United States) shows them; 5-8 and 23-81 are the
-// locale-dependent ids some writers use without declaring a code.
+// Ids 0-49 as English (United States) shows them (14, 22, 37-40 and 47 as
+// the application's implementer notes MS-OI29500 2.1.712 give them); 5-8
+// and 23-81 are the locale-dependent ids some writers use without declaring
+// a code.
 // clang-format off
 constexpr BuiltinCase kBuiltins[] = {
     {0, "General"},
