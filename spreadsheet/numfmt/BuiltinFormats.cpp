@@ -6,9 +6,9 @@
 // (United States), which differ from the published list in a few places
 // (14 and 22 with four-digit years, 37-40 ending their positive section
 // with _), 47 as mm:ss.0: the application's implementer notes, MS-OI29500
-// 2.1.712). Ids 5-8 and
-// 23-81 depend on the locale; files written for other locales still use them
-// without declaring a code, and en-US shows them as the codes below.
+// 2.1.712). Ids 5-8 and 23-81 depend on the locale; files written for other
+// locales still use them without declaring a code, and en-US shows them as
+// the codes below.
 namespace phonalyx::spreadsheet {
 namespace {
 
