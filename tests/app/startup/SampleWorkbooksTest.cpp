@@ -6,7 +6,9 @@
 #include "spreadsheet/core/Workbook.h"
 #include "tests/support/Fixtures.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -88,6 +90,36 @@ TEST(SampleWorkbooksTest, WorkbooksPassTheIndependentValidator)
         ASSERT_TRUE(validate.waitForFinished(120000)) << name;
         EXPECT_EQ(validate.exitCode(), 0) << name << "\n"
                                           << validate.readAllStandardOutput().toStdString();
+    }
+}
+
+TEST(SampleWorkbooksTest, GeneratorRebuildsTheShippedFilesByteForByte)
+{
+    // Debian's own interpreter, where python3-openpyxl installs, before any
+    // other one on the path.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                               ? QStringLiteral("/usr/bin/python3")
+                               : QStringLiteral("python3");
+    QProcess probe;
+    probe.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+        GTEST_SKIP() << "python3 with openpyxl not found; skipping";
+
+    QTemporaryDir out;
+    QProcess generate;
+    generate.start(python, {QStringLiteral(PHONALYX_SAMPLES_GENERATOR), out.path()});
+    ASSERT_TRUE(generate.waitForFinished(120000));
+    ASSERT_EQ(generate.exitCode(), 0) << generate.readAllStandardError().toStdString();
+
+    for (const auto& entry : fs::directory_iterator(kSamples)) {
+        const std::string name = entry.path().filename().string();
+        QFile shipped(QString::fromStdString(entry.path().string()));
+        QFile rebuilt(out.filePath(QString::fromStdString(name)));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << name;
+        ASSERT_TRUE(rebuilt.open(QIODevice::ReadOnly)) << name << " was not generated";
+        EXPECT_TRUE(shipped.readAll() == rebuilt.readAll())
+            << name << " differs from what the generator writes: run it and commit its output";
     }
 }
 
