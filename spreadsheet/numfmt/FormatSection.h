@@ -71,11 +71,9 @@ struct Section {
     bool grouping = false;  // a thousands separator between integer placeholders
     int thousandsScale = 0; // trailing commas: each divides by 1000
     int percents = 0;       // each multiplies by 100
-    bool hasTextValue = false;
-    bool hasGeneral = false;
 
     // Scientific sections.
-    int exponentDigits = 0;
+    int exponentDigits = 0; // the exponent's 0 placeholders: digits it shows at least
 
     // Fraction sections: integer, numerator and denominator placeholders, and
     // where they stand among the tokens (the part from integerEnd to

@@ -70,10 +70,7 @@ void appendScientificSection(const Section& section, double magnitude, std::stri
     // Zero fills the whole mantissa: ##0.0E+0 shows 000.0E+0.
     appendPlaceholders(tokens.data(), tokens.data() + marker, mantissa,
                        {section.integerDigits, section.grouping, magnitude, digits.isZero()}, out);
-    int zeroPadding = 0;
-    for (std::size_t i = marker + 1; i < tokens.size(); ++i)
-        zeroPadding += tokens[i].kind == TokenKind::Digit && tokens[i].ch == '0' ? 1 : 0;
-    appendExponent(exponent, tokens[marker], zeroPadding, out);
+    appendExponent(exponent, tokens[marker], section.exponentDigits, out);
     for (std::size_t i = marker + 1; i < tokens.size(); ++i) {
         if (tokens[i].kind == TokenKind::Literal)
             out += tokens[i].text;

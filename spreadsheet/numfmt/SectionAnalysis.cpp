@@ -193,14 +193,14 @@ void finishNumber(Section& section)
     resolveCommas(section);
     auto& tokens = section.tokens;
     bool digits = false;
+    bool textValue = false;
     for (const Token& token : tokens) {
         digits = digits || token.kind == TokenKind::Digit;
-        section.hasTextValue = section.hasTextValue || token.kind == TokenKind::TextValue;
-        section.hasGeneral = section.hasGeneral || token.kind == TokenKind::General;
+        textValue = textValue || token.kind == TokenKind::TextValue;
         if (token.kind == TokenKind::Percent)
             ++section.percents;
     }
-    if (section.hasTextValue && !digits) {
+    if (textValue && !digits) {
         section.kind = SectionKind::Text;
         return;
     }
@@ -222,7 +222,7 @@ void finishNumber(Section& section)
             seenExponent = true;
         } else if (token.kind == TokenKind::Digit) {
             if (seenExponent)
-                ++section.exponentDigits;
+                section.exponentDigits += token.ch == '0' ? 1 : 0;
             else if (seenPoint)
                 ++section.fractionDigits;
             else
