@@ -83,7 +83,6 @@ struct Section {
     int fixedDenominator = 0;
     std::size_t integerEnd = 0;
     std::size_t numeratorBegin = 0;
-    std::size_t bar = 0;
     std::size_t denominatorEnd = 0;
 
     // Date and time sections.

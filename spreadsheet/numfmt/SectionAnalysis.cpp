@@ -177,7 +177,6 @@ bool resolveFraction(Section& section)
     section.denominatorDigits = denominatorDigits;
     section.fixedDenominator = tokens[bar].count;
     section.numeratorBegin = numeratorBegin;
-    section.bar = bar;
     section.denominatorEnd = denominatorEnd;
     for (std::size_t i = 0; i < numeratorBegin; ++i) {
         if (isDigit(i)) {
