@@ -57,9 +57,9 @@ void LoadSampleFiles(FileListModel& list, const SettingsStore& settings, Prompts
     }
     const MessageAnswer answer = prompts.showMessage(
         {kSampleFilesQuestion, QString(), MessageIcon::None, MessageButtons::YesNo});
+    // The result is not looked at: a missing folder fails in the file manager.
     if (answer == MessageAnswer::Yes)
-        openFolder(
-            QUrl::fromLocalFile(SamplesFolder(programFolder))); // a missing folder says nothing
+        openFolder(QUrl::fromLocalFile(SamplesFolder(programFolder)));
 }
 
 } // namespace phonalyx
