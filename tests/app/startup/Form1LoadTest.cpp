@@ -96,14 +96,17 @@ TEST_F(Form1LoadTest, ProgramIconBesideTheProgramBecomesTheWindowIcon)
 struct ScopeCase {
     const char* stored;
     const char* selected;
-    bool reported; // at line 132, as a type mismatch
+    bool reported;          // at line 132, as a type mismatch
+    const char* storedThen; // after the load: an option it selects writes its number
 };
 
 const ScopeCase kScopeCases[] = {
-    {"1", "Option3", false},   {"2", "Option4", false},   {"3", "Option5", false},
-    {"0", "Option3", false},   {"4", "Option3", false},   {"-1", "Option3", false},
-    {"2.5", "Option3", false}, {" 3 ", "Option5", false}, {"cats", "Option3", true},
-    {"", "Option3", true},
+    {"1", "Option3", false, "1"},     {"2", "Option4", false, "2"},
+    {"3", "Option5", false, "3"},     {"0", "Option3", false, "0"},
+    {"4", "Option3", false, "4"},     {"-1", "Option3", false, "-1"},
+    {"2.5", "Option3", false, "2.5"}, {" 3 ", "Option5", false, "3"},
+    {"2.0", "Option4", false, "2"},   {"cats", "Option3", true, "cats"},
+    {"", "Option3", true, ""},
 };
 
 TEST_F(Form1LoadTest, StoredScopeSelectsItsOption)
@@ -123,12 +126,13 @@ TEST_F(Form1LoadTest, StoredScopeSelectsItsOption)
             c.reported ? std::vector<QString>{report(132, QStringLiteral("Type mismatch"))}
                        : std::vector<QString>{};
         EXPECT_EQ(prompts.messageTexts(), expected);
+        EXPECT_EQ(storedSettings().read(SettingsKey::Type, QStringLiteral("<absent>")),
+                  QString::fromUtf8(c.storedThen));
     }
 }
 
-TEST_F(Form1LoadTest, OptionSelectedByTheLoadIsWrittenBack)
+TEST_F(Form1LoadTest, ScopeChosenAfterTheLoadIsTheNextStartsScope)
 {
-    services().settings().write(SettingsKey::Type, QStringLiteral("3"));
     form().Form_Load();
     form().Option4()->click();
     EXPECT_EQ(storedSettings().read(SettingsKey::Type, QString()), QStringLiteral("2"));
