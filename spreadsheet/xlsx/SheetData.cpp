@@ -54,6 +54,12 @@ public:
             const auto name = m_scanner.localName();
             if (name == "sheetData") {
                 readSheetData();
+            } else if (name == "dimension") {
+                if (const auto ref = m_scanner.attribute("ref")) {
+                    m_data.dimensionBegin =
+                        offset(static_cast<std::size_t>(ref->data() - m_xml.data()));
+                    m_data.dimensionEnd = m_data.dimensionBegin + offset(ref->size());
+                }
             } else if (name == "sheetProtection") {
                 const auto sheet = m_scanner.attribute("sheet").value_or("0");
                 m_data.protectedSheet = sheet == "1" || sheet == "true";

@@ -66,6 +66,8 @@ struct SheetData {
     std::uint32_t sheetDataStartTagEnd = 0;
     std::uint32_t sheetDataEndTagBegin = 0; // == sheetDataEnd when self-closing
     std::uint32_t sheetDataEnd = 0;
+    std::uint32_t dimensionBegin = 0; // span of <dimension ref="...">'s value, if any
+    std::uint32_t dimensionEnd = 0;
     std::string prefix; // namespace prefix of the sheet's elements ("" or "x:")
     bool protectedSheet = false;
     bool sorted = true; // cells strictly ascending by row, then column

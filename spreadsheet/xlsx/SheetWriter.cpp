@@ -182,6 +182,23 @@ void OoxmlWorksheet::write(ZipWriter& zip)
         out += "</" + p + "row>";
     };
 
+    // The dimension, a hint for other readers, grows to cover new cells.
+    if (!m_added.empty() && m_data.dimensionEnd > m_data.dimensionBegin) {
+        const std::string_view ref = std::string_view(m_xml).substr(
+            m_data.dimensionBegin, m_data.dimensionEnd - m_data.dimensionBegin);
+        if (auto rect = parseRectAddress(ref)) {
+            for (const auto& [cell, value] : m_added) {
+                rect->firstRow = std::min(rect->firstRow, cell.first);
+                rect->lastRow = std::max(rect->lastRow, cell.first);
+                rect->firstColumn = std::min(rect->firstColumn, cell.second);
+                rect->lastColumn = std::max(rect->lastColumn, cell.second);
+            }
+            copyTo(m_data.dimensionBegin);
+            out += rectAddress(*rect);
+            at = m_data.dimensionEnd;
+        }
+    }
+
     auto pendingRow = addedByRow.begin();
     for (const auto& row : m_data.rows) {
         while (pendingRow != addedByRow.end() && pendingRow->first < row.row) {

@@ -220,6 +220,10 @@ std::string ZipReader::read(const ZipEntry& e) const
 {
     if (e.size > kMaxPartSize)
         fail("the part \"" + e.name + "\" would inflate to more than 1 GiB");
+    if (e.size > kBigPartSize && e.size / kMaxExpansion > e.compressedSize)
+        fail("the part \"" + e.name + "\" would inflate to " +
+             std::to_string(e.size / std::max<std::uint64_t>(e.compressedSize, 1)) +
+             " times its stored size, far more than any workbook part");
     const std::string stored = storedData(e);
     const std::string_view data = stored;
     std::string out;

@@ -31,8 +31,12 @@ struct ZipEntry {
 
 class ZipReader {
 public:
-    // Largest inflated size of one part we agree to hold in memory.
+    // Largest inflated size of one part we agree to hold in memory, and the
+    // largest expansion of a big part: spreadsheet XML deflates 5 to 50
+    // times, a decompression bomb thousands of times.
     static constexpr std::uint64_t kMaxPartSize = std::uint64_t(1) << 30;
+    static constexpr std::uint64_t kBigPartSize = std::uint64_t(64) << 20;
+    static constexpr std::uint64_t kMaxExpansion = 256;
 
     // Throws SpreadsheetError naming `path`: Unreadable when the file cannot
     // be read, Corrupt when it is not a readable zip package.

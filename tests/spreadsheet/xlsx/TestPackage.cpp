@@ -146,9 +146,10 @@ std::map<std::string, std::string> unzip(const std::filesystem::path& path)
     return parts;
 }
 
-WorkbookBuilder& WorkbookBuilder::sheet(std::string name, std::string data, std::string after)
+WorkbookBuilder& WorkbookBuilder::sheet(std::string name, std::string data, std::string after,
+                                        std::string before)
 {
-    m_sheets.push_back({std::move(name), std::move(data), std::move(after), {}});
+    m_sheets.push_back({std::move(name), std::move(data), std::move(after), std::move(before), {}});
     return *this;
 }
 
@@ -248,8 +249,8 @@ std::vector<PackagePart> WorkbookBuilder::parts() const
         sheetParts.push_back(
             {"xl/worksheets/sheet" + n + ".xml",
              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" +
-                 ns + "\" xmlns:r=\"" + rel + "\"><sheetData>" + s.data + "</sheetData>" + s.after +
-                 tableParts + "</worksheet>"});
+                 ns + "\" xmlns:r=\"" + rel + "\">" + s.before + "<sheetData>" + s.data +
+                 "</sheetData>" + s.after + tableParts + "</worksheet>"});
         sheetParts.insert(sheetParts.end(), tables.begin(), tables.end());
     }
     if (m_hasStrings) {

@@ -29,8 +29,8 @@ std::map<std::string, std::string> unzip(const std::filesystem::path& path);
 // <sheetData> and optionally what follows it.
 class WorkbookBuilder {
 public:
-    WorkbookBuilder& sheet(std::string name, std::string sheetData,
-                           std::string afterSheetData = {});
+    WorkbookBuilder& sheet(std::string name, std::string sheetData, std::string afterSheetData = {},
+                           std::string beforeSheetData = {});
     WorkbookBuilder& sharedStrings(std::vector<std::string> items); // <si> contents
     WorkbookBuilder& calcChain(std::string cells);                  // <c .../> elements
     WorkbookBuilder& table(int sheet, std::string tableXml);        // attaches to sheet (0-based)
@@ -44,7 +44,7 @@ public:
 
 private:
     struct Sheet {
-        std::string name, data, after;
+        std::string name, data, after, before;
         std::vector<std::string> tables;
     };
     std::vector<Sheet> m_sheets;

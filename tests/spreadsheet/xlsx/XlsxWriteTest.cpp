@@ -128,9 +128,10 @@ TEST_F(XlsxWrite, TextThatXmlCannotCarryIsEscaped)
 
 TEST_F(XlsxWrite, NewCellsAndRowsGoInOrder)
 {
-    auto book =
-        open(WorkbookBuilder().sheet("S", row(2, "<c r=\"B2\"><v>1</v></c>") + "<row r=\"4\"/>" +
-                                              row(6, "<c r=\"A6\"><v>6</v></c>")));
+    auto book = open(WorkbookBuilder().sheet("S",
+                                             row(2, "<c r=\"B2\"><v>1</v></c>") + "<row r=\"4\"/>" +
+                                                 row(6, "<c r=\"A6\"><v>6</v></c>"),
+                                             "", "<dimension ref=\"A2:B6\"/>"));
     auto& sheet = book->activeSheet();
     sheet.setValue({2, 1}, "left");
     sheet.setValue({2, 3}, "right");
@@ -140,7 +141,8 @@ TEST_F(XlsxWrite, NewCellsAndRowsGoInOrder)
     sheet.setValue({9, 9}, "last");
     sheet.setValue({8, 8}, "");
     EXPECT_EQ(sheet.text({2, 3}), "right");
-    save(*book);
+    EXPECT_THAT(save(*book).at("xl/worksheets/sheet1.xml"),
+                HasSubstr("<dimension ref=\"A1:I9\"/>"));
     auto reopened = reopen();
     auto& again = reopened->activeSheet();
     std::vector<std::string> seen;
