@@ -33,6 +33,14 @@ bool entersFolder(const QString& folder)
            value != FileAttribute::HiddenSystemReparseFolder;
 }
 
+// Only a dot-file can be hidden, so the attributes of every other file need
+// not be read: this keeps a large scan to the probes it must make.
+bool isHiddenArchiveFile(const QString& path, const QString& name)
+{
+    return name.startsWith(QLatin1Char('.')) &&
+           FileAttributesOf(path) == FileAttribute::HiddenArchiveFile;
+}
+
 bool isMissingOrRefused(const Failure& failure)
 {
     return failure.number() == FailureNumber::PermissionDenied ||
@@ -181,8 +189,7 @@ void AddFolderTreeFiles(GuardedHandler& guard, const QString& folder, const QStr
             QString path;
             guard.step(126, [&] { path = current + kSlash + name; });
             guard.step(128, [&] {
-                if (IsExistingFile(path) &&
-                    FileAttributesOf(path) != FileAttribute::HiddenArchiveFile)
+                if (IsExistingFile(path) && !isHiddenArchiveFile(path, name))
                     walk.addEntry(CollapseBackslashes(path));
             });
         }
