@@ -118,6 +118,14 @@ void OoxmlWorksheet::load()
             (f.ref.firstRow != f.ref.lastRow || f.ref.firstColumn != f.ref.lastColumn))
             m_multiCellFormulas.push_back(i);
     }
+    const auto& formulas = m_data.formulas;
+    std::sort(m_multiCellFormulas.begin(), m_multiCellFormulas.end(),
+              [&](std::uint32_t a, std::uint32_t b) {
+                  return formulas[a].ref.firstRow < formulas[b].ref.firstRow;
+              });
+    for (const auto fi : m_multiCellFormulas)
+        m_tallestFormula =
+            std::max(m_tallestFormula, formulas[fi].ref.lastRow - formulas[fi].ref.firstRow + 1);
     m_tables = m_book.tablesOf(m_info.partName);
     m_loaded = true;
 }
@@ -307,9 +315,15 @@ void OoxmlWorksheet::dropFormulasOver(CellRef cell)
 {
     // A formula spread over several cells goes as a whole: its anchor keeps
     // its cached value, the other cells already hold nothing but theirs.
-    for (const auto fi : m_multiCellFormulas)
-        if (m_data.formulas[fi].ref.contains(cell))
-            m_droppedFormula[fi] = true;
+    // Sorted by first row: only those starting less than the tallest height above can hold the
+    // cell.
+    const auto& formulas = m_data.formulas;
+    auto it = std::lower_bound(
+        m_multiCellFormulas.begin(), m_multiCellFormulas.end(), cell.row - m_tallestFormula + 1,
+        [&](std::uint32_t fi, std::int32_t row) { return formulas[fi].ref.firstRow < row; });
+    for (; it != m_multiCellFormulas.end() && formulas[*it].ref.firstRow <= cell.row; ++it)
+        if (formulas[*it].ref.contains(cell))
+            m_droppedFormula[*it] = true;
 }
 
 void OoxmlWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor& visit)

@@ -77,6 +77,7 @@ private:
                    std::uint32_t index) const;
     void writeNewCell(std::string& out, CellRef at, std::string_view value) const;
     void computePromotions();
+    std::string formulaText(const FormulaRecord& formula) const;
 
     OoxmlWorkbook& m_book;
     SheetInfo m_info;
@@ -89,6 +90,7 @@ private:
     std::string m_editText;
     std::map<std::pair<std::int32_t, std::int32_t>, std::string> m_added; // new cells
     std::vector<std::uint32_t> m_multiCellFormulas;         // array and data-table formulas
+    std::int32_t m_tallestFormula = 0;                      // rows of the tallest of them
     std::vector<bool> m_droppedFormula;                     // per formula: its <f> goes
     std::map<std::uint32_t, std::string> m_changedFormulas; // per cell: new formula text
     std::map<std::uint32_t, std::string> m_promotions;      // per cell: new shared master <f>

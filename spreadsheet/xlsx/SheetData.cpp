@@ -229,7 +229,10 @@ private:
                 throw XmlError("a formula with the range \"" + std::string(*ref) + "\"");
         }
         if (t == "shared") {
-            f.sharedIndex = std::string(m_scanner.attribute("si").value_or(""));
+            const auto si = m_scanner.attribute("si").value_or("");
+            const auto [p, ec] = std::from_chars(si.data(), si.data() + si.size(), f.sharedIndex);
+            if (ec != std::errc() || p != si.data() + si.size())
+                throw XmlError("a shared formula with the index \"" + std::string(si) + "\"");
             f.kind = ref ? FormulaKind::SharedMaster : FormulaKind::SharedMember;
         } else if (t == "array") {
             f.kind = FormulaKind::Array;
@@ -238,11 +241,7 @@ private:
         }
         if ((f.kind == FormulaKind::Array || f.kind == FormulaKind::DataTable) && !ref)
             f.ref = CellRect{row, column, row, column};
-        const std::size_t contentBegin = m_scanner.end();
-        const bool empty = m_scanner.selfClosing();
         m_scanner.skipElement();
-        if (f.kind == FormulaKind::SharedMaster && !empty)
-            f.text = unescaped(m_xml.substr(contentBegin, m_scanner.begin() - contentBegin));
         f.end = offset(m_scanner.end());
         m_data.formulas.push_back(std::move(f));
     }

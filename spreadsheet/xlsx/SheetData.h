@@ -43,9 +43,8 @@ struct FormulaRecord {
     FormulaKind kind = FormulaKind::Normal;
     std::uint32_t begin = 0; // the <f> element
     std::uint32_t end = 0;
-    std::string sharedIndex; // si of shared formulas
-    CellRect ref;            // of masters, arrays and data tables
-    std::string text;        // unescaped text of shared masters
+    std::uint32_t sharedIndex = 0; // si of shared formulas
+    CellRect ref;                  // of masters, arrays and data tables
 };
 
 struct RowRecord {

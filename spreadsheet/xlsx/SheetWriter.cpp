@@ -115,43 +115,64 @@ void OoxmlWorksheet::writeNewCell(std::string& out, CellRef at, std::string_view
     appendInlineString(out, m_data.prefix, value);
 }
 
+std::string OoxmlWorksheet::formulaText(const FormulaRecord& formula) const
+{
+    XmlScanner scanner(m_xml, formula.begin);
+    scanner.next();
+    if (scanner.selfClosing())
+        return {};
+    const std::size_t from = scanner.end();
+    scanner.skipElement();
+    return unescaped(std::string_view(m_xml).substr(from, scanner.begin() - from));
+}
+
 void OoxmlWorksheet::computePromotions()
 {
     // A shared formula whose master cell is overwritten lives on in its next
     // member: that cell gets the master's text moved by its offset, and the
     // group's range shrinks to the members left.
     m_promotions.clear();
-    const auto& formulas = m_data.formulas;
-    for (const auto& master : formulas) {
-        if (master.kind != FormulaKind::SharedMaster || m_editOf[master.cell] < 0)
-            continue;
+    struct Group {
+        const FormulaRecord* master = nullptr;
         const FormulaRecord* heir = nullptr;
         CellRect box{};
-        for (const auto& member : formulas) {
-            if (member.kind != FormulaKind::SharedMember ||
-                member.sharedIndex != master.sharedIndex || m_editOf[member.cell] >= 0)
-                continue;
-            const auto& c = m_data.cells[member.cell];
-            if (!heir) {
-                heir = &member;
-                box = CellRect{c.row, c.column, c.row, c.column};
-            }
-            box.firstRow = std::min(box.firstRow, c.row);
-            box.lastRow = std::max(box.lastRow, c.row);
-            box.firstColumn = std::min(box.firstColumn, c.column);
-            box.lastColumn = std::max(box.lastColumn, c.column);
-        }
-        if (!heir)
+    };
+    std::map<std::uint32_t, Group> orphaned; // by si
+    const auto& formulas = m_data.formulas;
+    for (const auto& f : formulas)
+        if (f.kind == FormulaKind::SharedMaster && m_editOf[f.cell] >= 0)
+            orphaned[f.sharedIndex].master = &f;
+    if (orphaned.empty())
+        return;
+    for (const auto& member : formulas) {
+        if (member.kind != FormulaKind::SharedMember || m_editOf[member.cell] >= 0)
             continue;
-        const auto& from = m_data.cells[master.cell];
-        const auto& to = m_data.cells[heir->cell];
+        const auto group = orphaned.find(member.sharedIndex);
+        if (group == orphaned.end())
+            continue;
+        auto& g = group->second;
+        const auto& c = m_data.cells[member.cell];
+        if (!g.heir) {
+            g.heir = &member;
+            g.box = CellRect{c.row, c.column, c.row, c.column};
+        }
+        g.box.firstRow = std::min(g.box.firstRow, c.row);
+        g.box.lastRow = std::max(g.box.lastRow, c.row);
+        g.box.firstColumn = std::min(g.box.firstColumn, c.column);
+        g.box.lastColumn = std::max(g.box.lastColumn, c.column);
+    }
+    for (const auto& [si, g] : orphaned) {
+        if (!g.heir)
+            continue;
+        const auto& from = m_data.cells[g.master->cell];
+        const auto& to = m_data.cells[g.heir->cell];
         const std::string text =
-            shiftFormula(master.text, to.row - from.row, to.column - from.column);
-        std::string element = "<" + m_data.prefix + "f t=\"shared\" ref=\"" + rectAddress(box) +
-                              "\" si=\"" + master.sharedIndex + "\">";
+            shiftFormula(formulaText(*g.master), to.row - from.row, to.column - from.column);
+        std::string element = "<" + m_data.prefix + "f t=\"shared\" ref=\"" + rectAddress(g.box) +
+                              "\" si=\"" + std::to_string(si) + "\">";
         appendXmlEscaped(element, text);
         element += "</" + m_data.prefix + "f>";
-        m_promotions.emplace(heir->cell, std::move(element));
+        m_promotions.emplace(g.heir->cell, std::move(element));
     }
 }
 
@@ -281,13 +302,9 @@ void OoxmlWorksheet::renameStructuredReferences(const TablePart& table, const st
         if (known != m_changedFormulas.end()) {
             text = known->second;
         } else {
-            XmlScanner scanner(m_xml, f.begin);
-            scanner.next();
-            if (scanner.selfClosing())
+            text = formulaText(f);
+            if (text.empty())
                 continue;
-            const std::size_t from = scanner.end();
-            scanner.skipElement();
-            text = unescaped(std::string_view(m_xml).substr(from, scanner.begin() - from));
         }
         const auto& cell = m_data.cells[f.cell];
         const bool inside =

@@ -312,3 +312,21 @@ TEST_F(XlsxWrite, UnchangedWorkbookSavesItsPartsUnchanged)
     save(*book);
     EXPECT_EQ(unzip(m_out), unzip(m_in));
 }
+
+TEST_F(XlsxWrite, OnlyTheArrayFormulaThatHoldsAWrittenCellGoes)
+{
+    auto book = open(WorkbookBuilder().sheet(
+        "S", row(1, "<c r=\"A1\"><f t=\"array\" ref=\"A1:A9\">ROW(A1:A9)</f><v>1</v></c>") +
+                 row(2, "<c r=\"C2\"><f t=\"array\" ref=\"C2:D3\">A1:B2</f><v>1</v></c>") +
+                 row(5, "<c r=\"E5\"><f t=\"array\" ref=\"E5:E6\">A1:A2</f><v>1</v></c><c "
+                        "r=\"F5\"><v>5</v></c>") +
+                 row(9, "<c r=\"B9\"><v>9</v></c>")));
+    auto& sheet = book->activeSheet();
+    sheet.setValue({3, 4}, "in C2:D3");
+    sheet.setValue({5, 6}, "beside E5:E6");
+    sheet.setValue({9, 2}, "below the others");
+    const auto& xml = save(*book).at("xl/worksheets/sheet1.xml");
+    EXPECT_THAT(xml, HasSubstr("<f t=\"array\" ref=\"A1:A9\">"));
+    EXPECT_THAT(xml, HasSubstr("<c r=\"C2\"><v>1</v></c>"));
+    EXPECT_THAT(xml, HasSubstr("<f t=\"array\" ref=\"E5:E6\">"));
+}
