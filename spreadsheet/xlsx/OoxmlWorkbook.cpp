@@ -200,15 +200,6 @@ std::vector<std::unique_ptr<TablePart>> OoxmlWorkbook::tablesOf(const std::strin
     return tables;
 }
 
-bool OoxmlWorkbook::isTableOnSheet(const TablePart& table, const OoxmlWorksheet& sheet) const
-{
-    auto& tables = const_cast<OoxmlWorksheet&>(sheet).tables();
-    for (const auto& t : tables)
-        if (t.get() == &table)
-            return true;
-    return false;
-}
-
 void OoxmlWorkbook::renameStructuredReferences(const TablePart& table, const std::string& oldName,
                                                const std::string& newName)
 {

@@ -37,7 +37,6 @@ public:
     const SharedStrings& sharedStrings() const { return m_sharedStrings; }
     DateSystem dateSystem() const noexcept { return m_dates; }
     std::vector<std::unique_ptr<TablePart>> tablesOf(const std::string& sheetPart) const;
-    bool isTableOnSheet(const TablePart& table, const OoxmlWorksheet& sheet) const;
     void renameStructuredReferences(const TablePart& table, const std::string& oldName,
                                     const std::string& newName);
 

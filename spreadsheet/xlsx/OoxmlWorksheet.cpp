@@ -385,6 +385,12 @@ void OoxmlWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor
     }
 }
 
+bool OoxmlWorksheet::ownsTable(const TablePart& table) const
+{
+    return std::any_of(m_tables.begin(), m_tables.end(),
+                       [&](const auto& own) { return own.get() == &table; });
+}
+
 bool OoxmlWorksheet::removesFormulas() const
 {
     if (!m_loaded)

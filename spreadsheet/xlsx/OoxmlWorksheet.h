@@ -44,6 +44,7 @@ public:
     // Whether formulas change without a written cell (renamed table columns).
     bool formulasChanged() const noexcept { return !m_changedFormulas.empty(); }
     std::vector<std::unique_ptr<TablePart>>& tables() { return m_tables; }
+    bool ownsTable(const TablePart& table) const;
 
     // Renames structured references in this sheet's formulas (loading it).
     void renameStructuredReferences(const TablePart& table, const std::string& oldName,

@@ -307,8 +307,7 @@ void OoxmlWorksheet::renameStructuredReferences(const TablePart& table, const st
                 continue;
         }
         const auto& cell = m_data.cells[f.cell];
-        const bool inside =
-            m_book.isTableOnSheet(table, *this) && table.ref().contains({cell.row, cell.column});
+        const bool inside = ownsTable(table) && table.ref().contains({cell.row, cell.column});
         std::string renamed =
             xlsx::renameStructuredReferences(text, table.name(), oldName, newName, inside);
         if (renamed != text)

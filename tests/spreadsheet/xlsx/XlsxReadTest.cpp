@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace phonalyx::spreadsheet;
 using phonalyx::test::TempDir;
 using phonalyx::test::WorkbookBuilder;
@@ -135,4 +137,35 @@ TEST(XlsxRead, ParsesOnlyTheSheetsThatAreRead)
     EXPECT_EQ(sheets[1]->text({1, 1}), "2");
     EXPECT_FALSE(dynamic_cast<xlsx::OoxmlWorksheet&>(*sheets[0]).loaded());
     EXPECT_TRUE(dynamic_cast<xlsx::OoxmlWorksheet&>(*sheets[1]).loaded());
+}
+
+TEST(XlsxRead, WorkbooksConvertOnSeveralThreadsAtOnce)
+{
+    TempDir dir;
+    std::string rows;
+    for (int r = 1; r <= 300; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                "\" t=\"inlineStr\"><is><t>ABC</t></is></c><c r=\"B" + std::to_string(r) +
+                "\" s=\"1\"><v>" + std::to_string(r) + ".5</v></c></row>";
+    WorkbookBuilder().sheet("S", rows).save(dir / "in.xlsx");
+    std::vector<std::thread> threads;
+    std::vector<int> converted(4, 0);
+    for (std::size_t t = 0; t < converted.size(); ++t) {
+        threads.emplace_back([&, t] {
+            const auto book = openXlsxWorkbook(dir / "in.xlsx");
+            auto& sheet = book->activeSheet();
+            sheet.forEachNonEmptyCell(sheet.usedRect(), [&](CellRef, std::string_view text) {
+                ++converted[t];
+                return std::string(text) + "!";
+            });
+            book->saveAs(dir / ("out" + std::to_string(t) + ".xlsx"));
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (std::size_t t = 0; t < converted.size(); ++t) {
+        EXPECT_EQ(converted[t], 600);
+        const auto book = openXlsxWorkbook(dir / ("out" + std::to_string(t) + ".xlsx"));
+        EXPECT_EQ(book->activeSheet().text({300, 1}), "ABC!");
+    }
 }
