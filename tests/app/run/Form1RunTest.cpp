@@ -4,6 +4,7 @@
 
 #include "app/run/Form1RunWindow.h"
 
+#include "app/startup/EndProcessOnClose.h"
 #include "app/startup/SettingsStore.h"
 #include "app/startup/StartupServices.h"
 #include "app/window/Form1.h"
@@ -304,6 +305,26 @@ TEST_F(Form1RunTest, EntriesAppendedDuringARunAreNotConvertedByIt)
     EXPECT_EQ(messages(), std::vector<QString>{"Done."});
     EXPECT_EQ(form().ListView1()->EntryCount(), 2);
     EXPECT_EQ(QDir(path("out")).entryList(QDir::Files), QStringList{"a.xlsx"});
+}
+
+TEST_F(Form1RunTest, ClosingTheWindowDuringARunEndsTheProcessAndLeavesOnlyWholeWorkbooks)
+{
+    addWorkbook("in/a.xlsx");
+    addWorkbook("in/b.xlsx");
+    form().Option5()->setChecked(true);
+    new EndProcessOnClose(form());
+    EXPECT_EXIT(
+        {
+            test::whenBlockPromptShows({selectOn(1, {1, 1}, {1, 1}),
+                                        [&](BlockPrompt&, WorkbookWindow&) { form().close(); }});
+            clickStart();
+            std::_Exit(3); // not reached: the close ends the process
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.xlsx"})
+        << "the first workbook whole, nothing of the second";
+    EXPECT_EQ(texts("out/a.xlsx", "My Sheet")[0][0], "333");
 }
 
 } // namespace
