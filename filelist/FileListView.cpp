@@ -39,6 +39,9 @@ FileListView::FileListView(WindowPointer& windowPointer, Prompts& prompts, QWidg
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     setToolTip(kFileListToolTip);
+    // The column header is part of the list for the window pointer as well.
+    header()->viewport()->setMouseTracking(true);
+    header()->viewport()->installEventFilter(this);
     connect(&m_windowPointer, &WindowPointer::changed, this, [this] { applyCursor(); });
     connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) {
@@ -47,6 +50,13 @@ FileListView::FileListView(WindowPointer& windowPointer, Prompts& prompts, QWidg
             });
     connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { m_dragged = QPersistentModelIndex(); });
+}
+
+bool FileListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == header()->viewport() && event->type() == QEvent::MouseMove)
+        m_windowPointer.setUnlessBusy(PointerKind::Default);
+    return QTreeView::eventFilter(watched, event);
 }
 
 void FileListView::setColumnWidthTwips(int column, int twips)

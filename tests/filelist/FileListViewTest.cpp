@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QPixmap>
 #include <QScrollBar>
@@ -202,6 +203,12 @@ TEST_F(FileListViewTest, MouseOverTheListResetsTheWindowPointerUnlessBusy)
 {
     pointer.set(PointerKind::Custom);
     move(QPoint(5, 5));
+    EXPECT_EQ(pointer.value(), PointerKind::Default);
+    pointer.set(PointerKind::Custom);
+    QMouseEvent overHeader(QEvent::MouseMove, QPointF(5, 5),
+                           view.header()->mapToGlobal(QPoint(5, 5)), Qt::NoButton, Qt::NoButton,
+                           Qt::NoModifier);
+    QApplication::sendEvent(view.header()->viewport(), &overHeader);
     EXPECT_EQ(pointer.value(), PointerKind::Default);
     pointer.set(PointerKind::Busy);
     move(QPoint(6, 6));
