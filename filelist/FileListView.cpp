@@ -211,22 +211,30 @@ void FileListView::applyCursor()
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (carriesLocalFiles(event->mimeData())) {
-        event->acceptProposedAction();
-        return;
-    }
-    event->setDropAction(Qt::IgnoreAction);
-    event->ignore();
+    answerDrag(event);
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (carriesLocalFiles(event->mimeData())) {
-        event->acceptProposedAction();
+    answerDrag(event);
+}
+
+// The list only reads the paths. Answering a proposed move with "moved" could
+// let the file manager remove the dropped files, so a drop is a copy whenever
+// the source allows one.
+void FileListView::answerDrag(QDropEvent* event)
+{
+    if (!carriesLocalFiles(event->mimeData())) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
         return;
     }
-    event->setDropAction(Qt::IgnoreAction);
-    event->ignore();
+    if (event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
 }
 
 void FileListView::dropEvent(QDropEvent* event)
@@ -236,7 +244,7 @@ void FileListView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    answerDrag(event);
     addDroppedPaths(m_model, paths, m_prompts);
 }
 

@@ -68,6 +68,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void answerDrag(QDropEvent* event);
     void removeSelectedUnlessBusy();
     void startEntryDrag();
     void dragStep(const QPoint& position);

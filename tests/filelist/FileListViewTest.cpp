@@ -273,8 +273,13 @@ protected:
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &enter);
         ASSERT_TRUE(enter.isAccepted());
-        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        // Shift held in the file manager proposes a move.
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton,
+                         Qt::ShiftModifier);
+        ASSERT_EQ(event.proposedAction(), Qt::MoveAction);
         QApplication::sendEvent(view.viewport(), &event);
+        // Never a move: the file manager must not remove what was dropped.
+        EXPECT_EQ(event.dropAction(), Qt::CopyAction);
     }
 };
 
