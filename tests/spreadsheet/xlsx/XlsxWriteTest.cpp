@@ -330,3 +330,26 @@ TEST_F(XlsxWrite, OnlyTheArrayFormulaThatHoldsAWrittenCellGoes)
     EXPECT_THAT(xml, HasSubstr("<c r=\"C2\"><v>1</v></c>"));
     EXPECT_THAT(xml, HasSubstr("<f t=\"array\" ref=\"E5:E6\">"));
 }
+
+TEST_F(XlsxWrite, PrefixedSheetsGetPrefixedCells)
+{
+    auto parts = WorkbookBuilder().sheet("S", "").parts();
+    for (auto& p : parts)
+        if (p.name == "xl/worksheets/sheet1.xml")
+            p.content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:worksheet "
+                        "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                        "main\"><x:sheetData>"
+                        "<x:row r=\"1\"><x:c r=\"A1\" "
+                        "t=\"inlineStr\"><x:is><x:t>abc</x:t></x:is></x:c></x:row>"
+                        "</x:sheetData></x:worksheet>";
+    phonalyx::test::writeBytes(m_in, phonalyx::test::zipBytes(parts));
+    auto book = openXlsxWorkbook(m_in);
+    auto& sheet = book->activeSheet();
+    EXPECT_EQ(sheet.text({1, 1}), "abc");
+    sheet.setValue({1, 1}, "222");
+    sheet.setValue({2, 2}, "new");
+    const auto& xml = save(*book).at("xl/worksheets/sheet1.xml");
+    EXPECT_THAT(xml, HasSubstr("<x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>222</x:t></x:is></x:c>"));
+    EXPECT_THAT(xml, HasSubstr("<x:row r=\"2\"><x:c r=\"B2\" "
+                               "t=\"inlineStr\"><x:is><x:t>new</x:t></x:is></x:c></x:row>"));
+}
