@@ -79,7 +79,7 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
     // The cell keeps its value; only its formula element changes.
     out += '>';
     const std::size_t contentBegin = scanner.end();
-    const std::size_t contentEnd = cell.end - (p.size() + 4); // before "</c>"
+    const std::size_t contentEnd = m_xml.rfind('<', cell.end - 1); // the cell's end tag
     std::string replacement;
     if (!dropped) {
         const auto promoted = m_promotions.find(index);
@@ -89,20 +89,16 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
         } else if (renamed != m_changedFormulas.end()) {
             XmlScanner f(m_xml, formula->begin);
             f.next();
-            replacement = "<" + p + "f";
-            if (!f.rawAttributes().empty())
-                replacement += f.rawAttributes();
-            replacement += '>';
+            const std::string name(f.name());
+            replacement = "<" + name + std::string(f.rawAttributes()) + ">";
             appendXmlEscaped(replacement, renamed->second);
-            replacement += "</" + p + "f>";
+            replacement += "</" + name + ">";
         }
     }
     out.append(m_xml, contentBegin, formula->begin - contentBegin);
     out += replacement;
     out.append(m_xml, formula->end, contentEnd - formula->end);
-    out += "</";
-    out += p;
-    out += "c>";
+    out.append(m_xml, contentEnd, cell.end - contentEnd);
 }
 
 void OoxmlWorksheet::writeNewCell(std::string& out, CellRef at, std::string_view value) const
