@@ -195,3 +195,31 @@ TEST(XlsxBadInput, FailedSaveLeavesNothingBehind)
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
+
+TEST(XlsxBadInput, EveryTruncationOfASheetFailsCleanly)
+{
+    const std::string sheet =
+        "<?xml version=\"1.0\"?><worksheet "
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>a&amp;b</t></r></is></c>"
+        "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B2\" si=\"0\">A1</f><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>2</v></c><c r=\"C2\" "
+        "t=\"b\"><v>1</v></c></row>"
+        "</sheetData><sheetProtection sheet=\"1\"/></worksheet>";
+    TempDir dir;
+    const auto path = dir / "cut.xlsx";
+    for (std::size_t length = 0; length < sheet.size(); ++length) {
+        SCOPED_TRACE(length);
+        phonalyx::test::writeBytes(path,
+                                   withPart("xl/worksheets/sheet1.xml", sheet.substr(0, length)));
+        try {
+            const auto book = openXlsxWorkbook(path);
+            auto& s = book->activeSheet();
+            s.forEachNonEmptyCell(s.usedRect(),
+                                  [](CellRef, std::string_view) { return std::nullopt; });
+            book->saveAs(dir / "out.xlsx");
+        } catch (const SpreadsheetError& error) {
+            EXPECT_EQ(error.kind(), Kind::Corrupt) << error.what();
+        }
+    }
+}
