@@ -3,7 +3,7 @@
 // entry inflated and deflated again at zlib's default level. Prints both
 // times, their ratio and the peak memory of the conversion.
 //
-//     phonalyx_bench_convert WORKBOOK [--active]
+//     phonalyx_bench_convert WORKBOOK [--active] [--keep OUT]
 
 #include "convert/Keypad.h"
 #include "spreadsheet/core/Workbook.h"
@@ -61,13 +61,21 @@ std::size_t zlibRoundTrip(const std::filesystem::path& path)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s WORKBOOK [--active]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s WORKBOOK [--active] [--keep OUT]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path path = argv[1];
-    const bool activeOnly = argc > 2 && std::strcmp(argv[2], "--active") == 0;
-    const auto out =
-        std::filesystem::temp_directory_path() / ("phonalyx-bench-" + path.filename().string());
+    bool activeOnly = false;
+    std::filesystem::path kept;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--active") == 0)
+            activeOnly = true;
+        else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc)
+            kept = argv[++i];
+    }
+    const auto out = kept.empty() ? std::filesystem::temp_directory_path() /
+                                        ("phonalyx-bench-" + path.filename().string())
+                                  : kept;
     const long baseline = peakKilobytes();
 
     // The conversion runs first so that the peak memory is its own.
@@ -97,6 +105,7 @@ int main(int argc, char** argv)
                 path.filename().c_str(), activeOnly ? " (active sheet)" : "", cells, ours, zlib,
                 ours / zlib, static_cast<double>(peak - baseline) / 1024.0,
                 static_cast<double>(peak) / 1024.0);
-    std::filesystem::remove(out);
+    if (kept.empty())
+        std::filesystem::remove(out);
     return 0;
 }
