@@ -353,3 +353,34 @@ TEST_F(XlsxWrite, PrefixedSheetsGetPrefixedCells)
     EXPECT_THAT(xml, HasSubstr("<x:row r=\"2\"><x:c r=\"B2\" "
                                "t=\"inlineStr\"><x:is><x:t>new</x:t></x:is></x:c></x:row>"));
 }
+
+TEST_F(XlsxWrite, RecalculationFlagGoesWhereTheSchemaWantsIt)
+{
+    const std::string head =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>";
+    struct Case {
+        std::string tail, expected;
+    } cases[] = {
+        {"</workbook>", "</sheets><calcPr fullCalcOnLoad=\"1\"/></workbook>"},
+        {"<definedNames><definedName "
+         "name=\"x\">S!$A$1</definedName></definedNames><extLst/></workbook>",
+         "</definedNames><calcPr fullCalcOnLoad=\"1\"/><extLst/>"},
+        {"<calcPr calcId=\"1\" fullCalcOnLoad=\"0\"/></workbook>",
+         "<calcPr calcId=\"1\" fullCalcOnLoad=\"1\"/>"},
+    };
+    for (const auto& c : cases) {
+        auto parts =
+            WorkbookBuilder()
+                .sheet("S", row(1, "<c r=\"A1\"><f>1+1</f><v>2</v></c><c r=\"B1\"><v>1</v></c>"))
+                .parts();
+        for (auto& p : parts)
+            if (p.name == "xl/workbook.xml")
+                p.content = head + c.tail;
+        phonalyx::test::writeBytes(m_in, phonalyx::test::zipBytes(parts));
+        auto book = openXlsxWorkbook(m_in);
+        book->activeSheet().setValue({1, 2}, "x");
+        EXPECT_THAT(save(*book).at("xl/workbook.xml"), HasSubstr(c.expected));
+    }
+}
