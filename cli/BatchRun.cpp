@@ -1,12 +1,10 @@
 #include "cli/BatchRun.h"
 
 #include "cli/FileConversion.h"
+#include "cli/OrderedOutput.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
-#include <mutex>
-#include <optional>
 #include <thread>
 
 namespace phonalyx::cli {
@@ -34,55 +32,22 @@ std::vector<std::vector<std::size_t>> groupByOutputName(const std::vector<std::s
     return groups;
 }
 
-class ProgressLine {
-public:
-    ProgressLine(std::ostream& err, bool enabled, std::size_t total)
-        : m_err(err)
-        , m_enabled(enabled)
-        , m_total(total)
-    {}
-
-    void show(std::size_t done)
-    {
-        if (!m_enabled)
-            return;
-        m_err << "\rphonalyx-convert: " << done << " of " << m_total << " files converted"
-              << std::flush;
-        m_shown = true;
-    }
-
-    void clear()
-    {
-        if (m_shown)
-            m_err << "\r\033[K" << std::flush;
-        m_shown = false;
-    }
-
-private:
-    std::ostream& m_err;
-    bool m_enabled;
-    std::size_t m_total;
-    bool m_shown = false;
-};
-
 } // namespace
 
 int runBatch(const std::vector<std::string>& files, const ConvertOptions& options,
              std::ostream& out, std::ostream& err, bool showProgress)
 {
     const auto groups = groupByOutputName(files, options);
-    std::vector<std::optional<FileOutcome>> outcomes(files.size());
-    std::mutex mutex;
-    std::condition_variable finished;
+    OrderedOutput output(out, err, showProgress, files.size());
     std::atomic<std::size_t> nextGroup{0};
 
     auto work = [&] {
         for (std::size_t g = nextGroup++; g < groups.size(); g = nextGroup++) {
             for (const std::size_t index : groups[g]) {
-                FileOutcome outcome = convertFile(files[index], options);
-                const std::lock_guard lock(mutex);
-                outcomes[index] = std::move(outcome);
-                finished.notify_one();
+                const LineSink sink = [&output, index](std::string& lines) {
+                    output.append(index, lines);
+                };
+                output.finish(index, convertFile(files[index], options, sink));
             }
         }
     };
@@ -92,31 +57,8 @@ int runBatch(const std::vector<std::string>& files, const ConvertOptions& option
     for (std::size_t t = 0; t < threadCount; ++t)
         workers.emplace_back(work);
 
-    // The calling thread writes every result, in file order, as soon as all
-    // files before it are done.
-    ProgressLine progress(err, showProgress, files.size());
-    progress.show(0);
-    int status = 0;
-    for (std::size_t written = 0; written < files.size(); ++written) {
-        FileOutcome outcome;
-        {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return outcomes[written].has_value(); });
-            outcome = std::move(*outcomes[written]);
-            outcomes[written].reset();
-        }
-        progress.clear();
-        out << outcome.dryRunLines;
-        if (outcome.failure) {
-            out.flush();
-            err << *outcome.failure << '\n';
-            status = 1;
-        }
-        progress.show(written + 1);
-    }
-    progress.clear();
-    out.flush();
-    return status;
+    // The calling thread writes the results while the workers convert.
+    return output.writeAll();
 }
 
 } // namespace phonalyx::cli

@@ -74,15 +74,27 @@ std::string escapeText(std::string_view text)
     return escaped;
 }
 
-FileOutcome convertFile(const std::string& path, const ConvertOptions& options)
+FileOutcome convertFile(const std::string& path, const ConvertOptions& options,
+                        const LineSink& sink)
 {
+    constexpr std::size_t kChunk = 64 * 1024;
     FileOutcome outcome;
     CellObserver observer;
     if (options.dryRun) {
         observer = [&](const ConvertedCell& cell) {
-            outcome.dryRunLines += path + '\t' + cell.sheet.name() + '\t' +
-                                   spreadsheet::toA1(cell.cell) + '\t' + escapeText(cell.text) +
-                                   '\t' + escapeText(cell.digits) + '\n';
+            std::string& lines = outcome.dryRunLines;
+            lines += path;
+            lines += '\t';
+            lines += cell.sheet.name();
+            lines += '\t';
+            lines += spreadsheet::toA1(cell.cell);
+            lines += '\t';
+            lines += escapeText(cell.text);
+            lines += '\t';
+            lines += escapeText(cell.digits);
+            lines += '\n';
+            if (sink && lines.size() >= kChunk)
+                sink(lines);
         };
     }
     try {

@@ -4,6 +4,7 @@
 
 #include "cli/CommandLine.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,13 @@ struct FileOutcome {
     std::optional<std::string> failure; // one line naming the file and the reason
 };
 
-FileOutcome convertFile(const std::string& path, const ConvertOptions& options);
+// Receives dry-run lines as they accumulate, so a large workbook need not
+// hold them all; it takes what it is given (the string is left empty).
+using LineSink = std::function<void(std::string& lines)>;
+
+// Lines that no sink took are left in the outcome's dryRunLines.
+FileOutcome convertFile(const std::string& path, const ConvertOptions& options,
+                        const LineSink& sink = {});
 
 // The dry-run form of a text: backslash, tab, CR and LF as \\, \t, \r, \n.
 std::string escapeText(std::string_view text);

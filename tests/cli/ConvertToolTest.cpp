@@ -163,6 +163,12 @@ TEST_F(ConvertToolTest, ManyJobsGiveTheSameOutputAsOne)
         files.push_back(write("many/f" + std::to_string(i) + ".csv", bytes));
         if (i % 5 == 0)
             files.push_back(write("many/bad" + std::to_string(i) + ".xlsb", "PK\x03\x04"));
+        if (i % 8 == 0) { // dry-run lines that are written out while converting
+            std::string big;
+            for (int row = 0; row < 4000; ++row)
+                big += "big row " + std::to_string(row) + ",x\n";
+            files.push_back(write("many/big" + std::to_string(i) + ".csv", big));
+        }
     }
     std::vector<std::string> arguments{"--dry-run", "--jobs", "1"};
     arguments.insert(arguments.end(), files.begin(), files.end());
