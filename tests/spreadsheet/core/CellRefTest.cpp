@@ -24,6 +24,14 @@ TEST(CellRef, ColumnLettersAndA1)
     EXPECT_EQ(toA1(CellRect{1, 1, kMaxRows, kMaxColumns}), "A1:XFD1048576");
 }
 
+TEST(CellRef, EveryColumnReadsBackAsPrinted)
+{
+    for (std::int32_t column = 1; column <= kMaxColumns; ++column) {
+        const CellRef cell{kMaxRows - column, column};
+        ASSERT_EQ(parseA1(toA1(cell)), cell) << toA1(cell);
+    }
+}
+
 TEST(CellRef, ParsesSingleCells)
 {
     struct Case {
