@@ -133,6 +133,20 @@ TEST_F(ConvertToolTest, FailuresAreReportedAndTheOtherFilesStillConvert)
     EXPECT_FALSE(std::filesystem::exists(folder() / "out" / "nosheet.csv"));
 }
 
+TEST_F(ConvertToolTest, AnUnwritableTargetFailsItsFileNamingTheTarget)
+{
+    const std::string book = write("in/taken.csv", "ab\n");
+    const std::string out = makeOut();
+    std::filesystem::create_directory(folder() / "out" / "taken.csv");
+    const Run result = run({"--out", out, book});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind(book + ": ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find((folder() / "out" / "taken.csv").string()), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(std::filesystem::is_directory(folder() / "out" / "taken.csv"));
+    EXPECT_EQ(read(book), "ab\n");
+}
+
 TEST_F(ConvertToolTest, ExitStatusTwoForWrongUsage)
 {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
