@@ -74,6 +74,12 @@ private:
     std::string adjustTableHeader(CellRef cell, std::string_view value);
     void dropFormulasOver(CellRef cell);
 
+    class Splice;
+    using NewCells = std::vector<std::pair<std::int32_t, const std::string*>>;
+    using NewCellsByRow = std::map<std::int32_t, NewCells>;
+    void widenDimension(Splice& splice) const;
+    void writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells) const;
+    void writeNewRow(std::string& out, std::int32_t row, const NewCells& cells) const;
     void writeCell(std::string& out, const CellRecord& cell, const std::string_view* value,
                    std::uint32_t index) const;
     void writeNewCell(std::string& out, CellRef at, std::string_view value) const;

@@ -172,117 +172,157 @@ void OoxmlWorksheet::computePromotions()
     }
 }
 
+// The output of a sheet being written: original bytes copied up to a
+// position, new text in between, handed to the package in slices.
+class OoxmlWorksheet::Splice {
+public:
+    Splice(std::string_view xml, ZipWriter& zip)
+        : m_xml(xml)
+        , m_zip(zip)
+    {
+        out.reserve(kChunk + 4096);
+    }
+
+    void copyTo(std::size_t position)
+    {
+        while (m_at < position) {
+            const std::size_t n = std::min(position - m_at, kChunk);
+            out.append(m_xml.substr(m_at, n));
+            m_at += n;
+            flushIfFull();
+        }
+    }
+    void skipTo(std::size_t position) { m_at = position; }
+    void flushIfFull()
+    {
+        if (out.size() >= kChunk) {
+            m_zip.append(out);
+            out.clear();
+        }
+    }
+    void finish()
+    {
+        copyTo(m_xml.size());
+        m_zip.append(out);
+        out.clear();
+    }
+
+    std::string out;
+
+private:
+    std::string_view m_xml;
+    ZipWriter& m_zip;
+    std::size_t m_at = 0;
+};
+
 void OoxmlWorksheet::write(ZipWriter& zip)
 {
     computePromotions();
-    std::map<std::int32_t, std::vector<std::pair<std::int32_t, const std::string*>>> addedByRow;
+    NewCellsByRow addedByRow;
     for (const auto& [at, value] : m_added)
         addedByRow[at.first].emplace_back(at.second, &value);
 
-    std::string out;
-    out.reserve(kChunk + 4096);
-    std::size_t at = 0;
-    const std::string& p = m_data.prefix;
-    auto copyTo = [&](std::size_t position) {
-        out.append(m_xml, at, position - at);
-        at = position;
-        if (out.size() >= kChunk) {
-            zip.append(out);
-            out.clear();
-        }
-    };
-    auto emitRow = [&](std::int32_t row,
-                       const std::vector<std::pair<std::int32_t, const std::string*>>& cells) {
-        out += "<" + p + "row r=\"" + std::to_string(row) + "\">";
-        for (const auto& [column, value] : cells)
-            writeNewCell(out, {row, column}, *value);
-        out += "</" + p + "row>";
-    };
-
-    // The dimension, a hint for other readers, grows to cover new cells.
-    if (!m_added.empty() && m_data.dimensionEnd > m_data.dimensionBegin) {
-        const std::string_view ref = std::string_view(m_xml).substr(
-            m_data.dimensionBegin, m_data.dimensionEnd - m_data.dimensionBegin);
-        if (auto rect = parseRectAddress(ref)) {
-            for (const auto& [cell, value] : m_added) {
-                rect->firstRow = std::min(rect->firstRow, cell.first);
-                rect->lastRow = std::max(rect->lastRow, cell.first);
-                rect->firstColumn = std::min(rect->firstColumn, cell.second);
-                rect->lastColumn = std::max(rect->lastColumn, cell.second);
-            }
-            copyTo(m_data.dimensionBegin);
-            out += rectAddress(*rect);
-            at = m_data.dimensionEnd;
-        }
-    }
-
-    auto pendingRow = addedByRow.begin();
+    Splice splice(m_xml, zip);
+    widenDimension(splice);
+    auto pending = addedByRow.begin();
     for (const auto& row : m_data.rows) {
-        while (pendingRow != addedByRow.end() && pendingRow->first < row.row) {
-            copyTo(row.begin);
-            emitRow(pendingRow->first, pendingRow->second);
-            ++pendingRow;
+        while (pending != addedByRow.end() && pending->first < row.row) {
+            splice.copyTo(row.begin);
+            writeNewRow(splice.out, pending->first, pending->second);
+            ++pending;
         }
-        const std::vector<std::pair<std::int32_t, const std::string*>>* newCells = nullptr;
-        if (pendingRow != addedByRow.end() && pendingRow->first == row.row) {
-            newCells = &pendingRow->second;
-            ++pendingRow;
-        }
-        std::size_t nextNew = 0;
-        for (std::uint32_t i = row.firstCell; i < row.firstCell + row.cellCount; ++i) {
-            const auto& cell = m_data.cells[i];
-            if (newCells && nextNew < newCells->size() &&
-                (*newCells)[nextNew].first < cell.column) {
-                copyTo(cell.begin);
-                while (nextNew < newCells->size() && (*newCells)[nextNew].first < cell.column) {
-                    writeNewCell(out, {row.row, (*newCells)[nextNew].first},
-                                 *(*newCells)[nextNew].second);
-                    ++nextNew;
-                }
-            }
-            const auto edit = m_editOf[i];
-            const bool formulaChange =
-                cell.formula >= 0 && (m_droppedFormula[static_cast<std::size_t>(cell.formula)] ||
-                                      m_promotions.count(i) || m_changedFormulas.count(i));
-            if (edit < 0 && !formulaChange)
-                continue;
-            copyTo(cell.begin);
-            const std::string_view edited = edit >= 0 ? editedText(edit) : std::string_view();
-            writeCell(out, cell, edit >= 0 ? &edited : nullptr, i);
-            at = cell.end;
-        }
-        if (newCells && nextNew < newCells->size()) {
-            if (row.endTagBegin == row.end) {
-                // <row .../> opens up to take its new cells.
-                copyTo(row.end - 2);
-                out += '>';
-                at = row.end;
-            } else {
-                copyTo(row.endTagBegin);
-            }
-            for (; nextNew < newCells->size(); ++nextNew)
-                writeNewCell(out, {row.row, (*newCells)[nextNew].first},
-                             *(*newCells)[nextNew].second);
-            if (row.endTagBegin == row.end)
-                out += "</" + p + "row>";
-        }
+        const NewCells* newCells = nullptr;
+        if (pending != addedByRow.end() && pending->first == row.row)
+            newCells = &(pending++)->second;
+        writeRow(splice, row, newCells);
     }
-    if (pendingRow != addedByRow.end()) {
+    if (pending != addedByRow.end()) {
         const bool selfClosing = m_data.sheetDataEndTagBegin == m_data.sheetDataEnd;
         if (selfClosing) {
-            copyTo(m_data.sheetDataEnd - 2);
-            out += '>';
-            at = m_data.sheetDataEnd;
+            splice.copyTo(m_data.sheetDataEnd - 2); // <sheetData/> opens up
+            splice.out += '>';
+            splice.skipTo(m_data.sheetDataEnd);
         } else {
-            copyTo(m_data.sheetDataEndTagBegin);
+            splice.copyTo(m_data.sheetDataEndTagBegin);
         }
-        for (; pendingRow != addedByRow.end(); ++pendingRow)
-            emitRow(pendingRow->first, pendingRow->second);
+        for (; pending != addedByRow.end(); ++pending)
+            writeNewRow(splice.out, pending->first, pending->second);
         if (selfClosing)
-            out += "</" + p + "sheetData>";
+            splice.out += "</" + m_data.prefix + "sheetData>";
     }
-    copyTo(m_xml.size());
-    zip.append(out);
+    splice.finish();
+}
+
+void OoxmlWorksheet::widenDimension(Splice& splice) const
+{
+    // The dimension, a hint for other readers, grows to cover new cells.
+    if (m_added.empty() || m_data.dimensionEnd <= m_data.dimensionBegin)
+        return;
+    const std::string_view ref = std::string_view(m_xml).substr(
+        m_data.dimensionBegin, m_data.dimensionEnd - m_data.dimensionBegin);
+    auto rect = parseRectAddress(ref);
+    if (!rect)
+        return;
+    for (const auto& [cell, value] : m_added) {
+        rect->firstRow = std::min(rect->firstRow, cell.first);
+        rect->lastRow = std::max(rect->lastRow, cell.first);
+        rect->firstColumn = std::min(rect->firstColumn, cell.second);
+        rect->lastColumn = std::max(rect->lastColumn, cell.second);
+    }
+    splice.copyTo(m_data.dimensionBegin);
+    splice.out += rectAddress(*rect);
+    splice.skipTo(m_data.dimensionEnd);
+}
+
+void OoxmlWorksheet::writeNewRow(std::string& out, std::int32_t row, const NewCells& cells) const
+{
+    out += "<" + m_data.prefix + "row r=\"" + std::to_string(row) + "\">";
+    for (const auto& [column, value] : cells)
+        writeNewCell(out, {row, column}, *value);
+    out += "</" + m_data.prefix + "row>";
+}
+
+void OoxmlWorksheet::writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells) const
+{
+    std::size_t nextNew = 0;
+    const auto newCellsBefore = [&](std::int32_t column) {
+        while (newCells && nextNew < newCells->size() && (*newCells)[nextNew].first < column) {
+            writeNewCell(splice.out, {row.row, (*newCells)[nextNew].first},
+                         *(*newCells)[nextNew].second);
+            ++nextNew;
+        }
+    };
+    for (std::uint32_t i = row.firstCell; i < row.firstCell + row.cellCount; ++i) {
+        const auto& cell = m_data.cells[i];
+        if (newCells && nextNew < newCells->size() && (*newCells)[nextNew].first < cell.column) {
+            splice.copyTo(cell.begin);
+            newCellsBefore(cell.column);
+        }
+        const auto edit = m_editOf[i];
+        const bool formulaChange =
+            cell.formula >= 0 && (m_droppedFormula[static_cast<std::size_t>(cell.formula)] ||
+                                  m_promotions.count(i) || m_changedFormulas.count(i));
+        if (edit < 0 && !formulaChange)
+            continue;
+        splice.copyTo(cell.begin);
+        const std::string_view edited = edit >= 0 ? editedText(edit) : std::string_view();
+        writeCell(splice.out, cell, edit >= 0 ? &edited : nullptr, i);
+        splice.skipTo(cell.end);
+        splice.flushIfFull();
+    }
+    if (!newCells || nextNew >= newCells->size())
+        return;
+    const bool selfClosing = row.endTagBegin == row.end;
+    if (selfClosing) {
+        splice.copyTo(row.end - 2); // <row .../> opens up to take its new cells
+        splice.out += '>';
+        splice.skipTo(row.end);
+    } else {
+        splice.copyTo(row.endTagBegin);
+    }
+    newCellsBefore(kMaxColumns + 1);
+    if (selfClosing)
+        splice.out += "</" + m_data.prefix + "row>";
 }
 
 void OoxmlWorksheet::renameStructuredReferences(const TablePart& table, const std::string& oldName,
