@@ -6,13 +6,15 @@ namespace phonalyx::test {
 
 namespace {
 
-std::optional<std::filesystem::path> existingDirFromEnv(const char* name)
+// The folder named by the environment variable, or else the one beside the
+// project; nullopt when it does not exist.
+std::optional<std::filesystem::path> existingDir(const char* variable, const char* besideProject)
 {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0')
-        return std::nullopt;
+    const char* value = std::getenv(variable);
+    std::filesystem::path dir = value != nullptr && *value != '\0'
+                                    ? std::filesystem::path(value)
+                                    : std::filesystem::path(PHONALYX_SHARED_DIR) / besideProject;
     std::error_code ec;
-    std::filesystem::path dir(value);
     if (!std::filesystem::is_directory(dir, ec))
         return std::nullopt;
     return std::filesystem::weakly_canonical(dir, ec);
@@ -22,12 +24,12 @@ std::optional<std::filesystem::path> existingDirFromEnv(const char* name)
 
 std::optional<std::filesystem::path> realFixturesDir()
 {
-    return existingDirFromEnv("PHONALYX_FIXTURES");
+    return existingDir("PHONALYX_FIXTURES", "fixtures/real");
 }
 
 std::optional<std::filesystem::path> ooxmlCheckDir()
 {
-    return existingDirFromEnv("PHONALYX_OOXML_CHECK");
+    return existingDir("PHONALYX_OOXML_CHECK", "ooxml-check");
 }
 
 } // namespace phonalyx::test

@@ -8,10 +8,12 @@
 
 namespace phonalyx::test {
 
-// The folder of real workbooks ($PHONALYX_FIXTURES), or nullopt.
+// The folder of real workbooks ($PHONALYX_FIXTURES, by default
+// ../shared/fixtures/real beside the project), or nullopt.
 std::optional<std::filesystem::path> realFixturesDir();
 
-// The ooxml-check folder with validate.sh ($PHONALYX_OOXML_CHECK), or nullopt.
+// The ooxml-check folder with validate.sh ($PHONALYX_OOXML_CHECK, by default
+// ../shared/ooxml-check), or nullopt.
 std::optional<std::filesystem::path> ooxmlCheckDir();
 
 } // namespace phonalyx::test
