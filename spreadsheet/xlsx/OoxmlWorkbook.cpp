@@ -208,17 +208,17 @@ void OoxmlWorkbook::renameStructuredReferences(const TablePart& table, const std
     m_renames.push_back({table.name(), oldName, newName});
 }
 
-std::string OoxmlWorkbook::workbookWithFullCalc() const
+std::string OoxmlWorkbook::rewrittenWorkbookPart(bool recalculate) const
 {
     // Splices fullCalcOnLoad="1" into calcPr (or a new calcPr at its place
-    // in the schema), defined names follow renamed table columns; the rest
-    // of the part stays as written.
+    // in the schema) when asked, and lets defined names follow renamed table
+    // columns; the rest of the part stays as written.
     const std::string_view xml = m_workbookXml;
     std::string out;
     std::size_t at = 0;
     XmlScanner scanner(xml);
     int depth = 0;
-    bool calcDone = false;
+    bool calcDone = !recalculate;
     std::string prefix;
     for (auto token = scanner.next(); token != Token::End; token = scanner.next()) {
         if (token == Token::EndTag) {

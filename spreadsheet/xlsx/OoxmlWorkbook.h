@@ -44,7 +44,7 @@ private:
     [[noreturn]] void fail(SpreadsheetError::Kind kind, const std::string& what) const;
     void readPackage();
     void readWorkbookPart();
-    std::string workbookWithFullCalc() const;
+    std::string rewrittenWorkbookPart(bool recalculate) const;
 
     std::filesystem::path m_path;
     ZipReader m_zip;

@@ -52,8 +52,8 @@ void OoxmlWorkbook::saveAs(const std::filesystem::path& fileName)
                 zip.addEntry(entry.name, table->second->rewritten());
             } else if (dropChain && key == lowerAscii(m_calcChainPart)) {
                 continue;
-            } else if (recalculate && key == lowerAscii(m_workbookPart)) {
-                zip.addEntry(entry.name, workbookWithFullCalc());
+            } else if ((recalculate || !m_renames.empty()) && key == lowerAscii(m_workbookPart)) {
+                zip.addEntry(entry.name, rewrittenWorkbookPart(recalculate));
             } else if (dropChain && key == lowerAscii(m_workbookRelsPart)) {
                 const std::string xml = m_zip.read(entry);
                 std::vector<std::pair<std::size_t, std::size_t>> spans;

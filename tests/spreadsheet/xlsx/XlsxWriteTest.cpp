@@ -384,3 +384,24 @@ TEST_F(XlsxWrite, RecalculationFlagGoesWhereTheSchemaWantsIt)
         EXPECT_THAT(save(*book).at("xl/workbook.xml"), HasSubstr(c.expected));
     }
 }
+
+TEST_F(XlsxWrite, DefinedNamesFollowARenamedColumnWithoutAnyFormula)
+{
+    const std::string table =
+        "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"1\" "
+        "name=\"T\" "
+        "displayName=\"T\" ref=\"A1:A2\"><tableColumns count=\"1\"><tableColumn id=\"1\" "
+        "name=\"Qty\"/>"
+        "</tableColumns></table>";
+    auto book =
+        open(WorkbookBuilder()
+                 .sheet("S", row(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>Qty</t></is></c>") +
+                                 row(2, "<c r=\"A2\"><v>1</v></c>"))
+                 .definedNames(
+                     "<definedNames><definedName name=\"q\">T[Qty]</definedName></definedNames>")
+                 .table(0, table));
+    book->activeSheet().setValue({1, 1}, "779");
+    const auto workbook = save(*book).at("xl/workbook.xml");
+    EXPECT_THAT(workbook, HasSubstr("<definedName name=\"q\">T[779]</definedName>"));
+    EXPECT_THAT(workbook, Not(HasSubstr("fullCalcOnLoad")));
+}
