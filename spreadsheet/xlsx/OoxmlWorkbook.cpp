@@ -4,8 +4,6 @@
 #include "Relationships.h"
 #include "TablePart.h"
 #include "XmlScanner.h"
-#include "ZipWriter.h"
-#include "spreadsheet/core/AtomicFile.h"
 
 #include <charconv>
 #include <map>

@@ -2,10 +2,8 @@
 
 #include "CellAddress.h"
 #include "CellText.h"
-#include "FormulaShifter.h"
 #include "OoxmlWorkbook.h"
 #include "XmlScanner.h"
-#include "ZipWriter.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 
 #include <algorithm>
