@@ -298,6 +298,8 @@ void OoxmlWorksheet::store(CellRef cell, std::int64_t index, std::string_view ty
 std::string OoxmlWorksheet::adjustTableHeader(CellRef cell, std::string_view value)
 {
     for (auto& table : m_tables) {
+        if (table->isTotals(cell))
+            table->labelTotals(cell, value);
         if (!table->isHeader(cell))
             continue;
         std::string oldName;

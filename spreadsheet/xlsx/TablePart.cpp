@@ -135,24 +135,69 @@ TablePart::TablePart(std::string partName, std::string xml)
             m_ref = *ref;
             const auto rows = scanner.attribute("headerRowCount").value_or("1");
             std::from_chars(rows.data(), rows.data() + rows.size(), m_headerRows);
+            const auto totals = scanner.attribute("totalsRowCount").value_or("0");
+            std::from_chars(totals.data(), totals.data() + totals.size(), m_totalsRows);
         } else if (local == "tableColumn") {
             const auto value = scanner.attribute("name").value_or("");
             Column column;
             column.name = decodeEscapes(unescaped(value));
             column.valueBegin = static_cast<std::size_t>(value.data() - m_xml.data());
             column.valueEnd = column.valueBegin + value.size();
+            column.tagBegin = scanner.begin();
+            column.tagEnd = scanner.end();
             m_columns.push_back(std::move(column));
         } else if ((local == "calculatedColumnFormula" || local == "totalsRowFormula") &&
                    !scanner.selfClosing()) {
             Formula formula;
+            formula.column = m_columns.empty() ? 0 : m_columns.size() - 1;
+            formula.totals = local == "totalsRowFormula";
+            formula.elementBegin = scanner.begin();
             formula.begin = scanner.end();
             scanner.skipElement();
             formula.end = scanner.begin();
+            formula.elementEnd = scanner.end();
             formula.text = unescaped(
                 std::string_view(m_xml).substr(formula.begin, formula.end - formula.begin));
             m_formulas.push_back(std::move(formula));
         }
     }
+}
+
+bool TablePart::isTotals(CellRef cell) const noexcept
+{
+    return m_totalsRows > 0 && cell.row == m_ref.lastRow && cell.column >= m_ref.firstColumn &&
+           static_cast<std::size_t>(cell.column - m_ref.firstColumn) < m_columns.size();
+}
+
+void TablePart::labelTotals(CellRef cell, std::string_view label)
+{
+    m_columns[static_cast<std::size_t>(cell.column - m_ref.firstColumn)].totalsLabel =
+        std::string(label);
+    m_changed = true;
+}
+
+std::string TablePart::rebuiltColumnTag(const Column& column) const
+{
+    XmlScanner scanner(std::string_view(m_xml).substr(0, column.tagEnd), column.tagBegin);
+    scanner.next();
+    std::string tag = "<" + std::string(scanner.name());
+    forEachAttribute(scanner.rawAttributes(), [&](std::string_view name, std::string_view raw) {
+        if (name == "totalsRowFunction" || name == "totalsRowLabel")
+            return;
+        tag += " " + std::string(name) + "=\"";
+        if (name == "name")
+            appendEncodedAttribute(tag, column.name);
+        else
+            tag += raw;
+        tag += '"';
+    });
+    if (!column.totalsLabel->empty()) {
+        tag += " totalsRowLabel=\"";
+        appendEncodedAttribute(tag, *column.totalsLabel);
+        tag += '"';
+    }
+    tag += scanner.selfClosing() ? "/>" : ">";
+    return tag;
 }
 
 void TablePart::renameReferences(const TablePart& table, std::string_view oldName,
@@ -221,11 +266,20 @@ std::string TablePart::rewritten() const
     };
     std::vector<Splice> splices;
     for (const auto& column : m_columns) {
+        if (column.totalsLabel) {
+            splices.push_back({column.tagBegin, column.tagEnd, rebuiltColumnTag(column)});
+            continue;
+        }
         std::string name;
         appendEncodedAttribute(name, column.name);
         splices.push_back({column.valueBegin, column.valueEnd, std::move(name)});
     }
     for (const auto& formula : m_formulas) {
+        if (formula.totals && formula.column < m_columns.size() &&
+            m_columns[formula.column].totalsLabel) {
+            splices.push_back({formula.elementBegin, formula.elementEnd, {}});
+            continue;
+        }
         if (!formula.changed)
             continue;
         std::string text;

@@ -7,6 +7,7 @@
 
 #include "spreadsheet/core/CellRef.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ public:
     // name when the name changed.
     std::string renameColumn(CellRef cell, std::string_view typed, std::string& oldName);
 
+    // True when `cell` lies in the totals row.
+    bool isTotals(CellRef cell) const noexcept;
+    // Text typed into a totals-row cell replaces its function by that label,
+    // as the spreadsheet application does.
+    void labelTotals(CellRef cell, std::string_view label);
+
     // Follows a column renamed in `table` (this one or another) in the
     // formulas of this table's columns.
     void renameReferences(const TablePart& table, std::string_view oldName,
@@ -47,10 +54,14 @@ private:
     std::string m_name;
     CellRect m_ref;
     int m_headerRows = 1;
+    int m_totalsRows = 0;
     struct Column {
         std::string name;
         std::size_t valueBegin = 0; // span of the name attribute's value
         std::size_t valueEnd = 0;
+        std::size_t tagBegin = 0; // span of the start tag
+        std::size_t tagEnd = 0;
+        std::optional<std::string> totalsLabel; // set when a totals cell was written
     };
     std::vector<Column> m_columns;
     struct Formula {
@@ -58,7 +69,12 @@ private:
         std::size_t begin = 0; // span of the element's content
         std::size_t end = 0;
         bool changed = false;
+        std::size_t column = 0;
+        bool totals = false;
+        std::size_t elementBegin = 0; // span of the whole element
+        std::size_t elementEnd = 0;
     };
+    std::string rebuiltColumnTag(const Column& column) const;
     std::vector<Formula> m_formulas; // calculated-column and totals-row formulas
     bool m_changed = false;
 };

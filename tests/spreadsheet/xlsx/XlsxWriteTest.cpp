@@ -405,3 +405,34 @@ TEST_F(XlsxWrite, DefinedNamesFollowARenamedColumnWithoutAnyFormula)
     EXPECT_THAT(workbook, HasSubstr("<definedName name=\"q\">T[779]</definedName>"));
     EXPECT_THAT(workbook, Not(HasSubstr("fullCalcOnLoad")));
 }
+
+TEST_F(XlsxWrite, TextInATotalsCellReplacesItsFunctionByALabel)
+{
+    const std::string table =
+        "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"1\" "
+        "name=\"T\" "
+        "displayName=\"T\" ref=\"A1:C3\" totalsRowCount=\"1\"><tableColumns count=\"3\">"
+        "<tableColumn id=\"1\" name=\"Name\" totalsRowLabel=\"Total\"/>"
+        "<tableColumn id=\"2\" name=\"Qty\" totalsRowFunction=\"sum\"/>"
+        "<tableColumn id=\"3\" name=\"Price\" "
+        "totalsRowFunction=\"custom\"><totalsRowFormula>MAX(T[Price])"
+        "</totalsRowFormula></tableColumn></tableColumns></table>";
+    auto book =
+        open(WorkbookBuilder()
+                 .sheet("S", row(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c>"
+                                    "<c r=\"B1\" t=\"inlineStr\"><is><t>Qty</t></is></c>"
+                                    "<c r=\"C1\" t=\"inlineStr\"><is><t>Price</t></is></c>") +
+                                 row(2, "<c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c><c "
+                                        "r=\"C2\"><v>3</v></c>") +
+                                 row(3, "<c r=\"A3\" t=\"inlineStr\"><is><t>Total</t></is></c>"
+                                        "<c r=\"B3\"><f>SUBTOTAL(109,T[Qty])</f><v>2</v></c>"
+                                        "<c r=\"C3\"><f>MAX(T[Price])</f><v>3</v></c>"))
+                 .table(0, table));
+    auto& sheet = book->activeSheet();
+    sheet.setValue({3, 2}, "2");
+    sheet.setValue({3, 3}, "");
+    const auto part = save(*book).at("xl/tables/table1.xml");
+    EXPECT_THAT(part, HasSubstr("<tableColumn id=\"2\" name=\"Qty\" totalsRowLabel=\"2\"/>"));
+    EXPECT_THAT(part, HasSubstr("<tableColumn id=\"3\" name=\"Price\"></tableColumn>"));
+    EXPECT_THAT(part, HasSubstr("<tableColumn id=\"1\" name=\"Name\" totalsRowLabel=\"Total\"/>"));
+}
