@@ -309,8 +309,23 @@ TEST_F(Form1RunTest, EntriesAppendedDuringARunAreNotConvertedByIt)
 
 TEST_F(Form1RunTest, ClosingTheWindowDuringARunEndsTheProcessAndLeavesOnlyWholeWorkbooks)
 {
-    addWorkbook("in/a.xlsx");
-    addWorkbook("in/b.xlsx");
+    // The process that ends is a fresh run of this test (forking a process
+    // with Qt's threads can hang). It works in the folder the parent made.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const kSharedFolder = "PHONALYX_TEST_CLOSE_FOLDER";
+    QString shared = qEnvironmentVariable(kSharedFolder);
+    std::unique_ptr<QTemporaryDir> parentFolder;
+    if (shared.isEmpty()) {
+        parentFolder = std::make_unique<QTemporaryDir>();
+        shared = parentFolder->path();
+        qputenv(kSharedFolder, shared.toUtf8());
+    }
+    QDir(shared).mkpath("out");
+    form().Text1()->setText(shared + "/out");
+    for (const char* name : {"a.xlsx", "b.xlsx"}) {
+        test::writeXlsx(shared + "/in/" + name, {{"First", kFirst}, {"My Sheet", kSecond}}, 1);
+        form().ListView1()->AddEntry(shared + "/in/" + name);
+    }
     form().Option5()->setChecked(true);
     new EndProcessOnClose(form());
     EXPECT_EXIT(
@@ -321,10 +336,11 @@ TEST_F(Form1RunTest, ClosingTheWindowDuringARunEndsTheProcessAndLeavesOnlyWholeW
             std::_Exit(3); // not reached: the close ends the process
         },
         ::testing::ExitedWithCode(0), "");
+    qunsetenv(kSharedFolder);
 
-    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.xlsx"})
+    EXPECT_EQ(QDir(shared + "/out").entryList(QDir::Files | QDir::Hidden), QStringList{"a.xlsx"})
         << "the first workbook whole, nothing of the second";
-    EXPECT_EQ(texts("out/a.xlsx", "My Sheet")[0][0], "333");
+    EXPECT_EQ(test::sheetTexts(shared + "/out/a.xlsx", "My Sheet")[0][0], "333");
 }
 
 } // namespace
