@@ -6,6 +6,7 @@
 #include "spreadsheet/core/Workbook.h"
 #include "spreadsheet/core/Worksheet.h"
 #include "tests/convert/ConversionRunWorkbooks.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QDir>
@@ -224,6 +225,39 @@ TEST_F(ConversionRunTest, EachScopeConvertsItsCellsOfEveryListedXlsxWorkbook)
         }
     }
     EXPECT_EQ(test::sheetTexts(path("in/a.xlsx"), "First"), first) << "sources stay as they were";
+}
+
+TEST_F(ConversionRunTest, RealWorkbooksAreConvertedWholeIntoTheResultsFolder)
+{
+    PHONALYX_REQUIRE_REAL_FIXTURES(real);
+    struct Case {
+        const char* name;
+        bool showsLetters;
+    };
+    const Case cases[] = {
+        {"temperature-table.xlsx", true}, {"InlineStrings.xlsx", true}, {"any_sheets.xlsx", true},
+        {"ErrorTypes.xlsx", true},        {"WithTable.xlsx", true},     {"vba-test.xlsm", false},
+    };
+    for (const Case& c : cases)
+        window.entries << QString::fromStdU16String((real / c.name).u16string());
+    click();
+
+    EXPECT_EQ(messages(), std::vector<QString>{"Done."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto workbook =
+            spreadsheet::Workbook::open(path("out/" + QString(c.name)).toStdU16String());
+        int converted = 0;
+        for (spreadsheet::Worksheet* sheet : workbook->worksheets())
+            sheet->forEachNonEmptyCell(
+                sheet->usedRect(), [&](spreadsheet::CellRef cell, std::string_view text) {
+                    EXPECT_EQ(text.find_first_not_of("23456789"), std::string_view::npos)
+                        << sheet->name() << "!" << spreadsheet::toA1(cell) << " shows " << text;
+                    ++converted;
+                    return std::nullopt;
+                });
+        EXPECT_EQ(converted > 0, c.showsLetters);
+    }
 }
 
 TEST_F(ConversionRunTest, NoScopeSelectedSavesTheWorkbookUnchanged)
