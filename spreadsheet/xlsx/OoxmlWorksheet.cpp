@@ -149,6 +149,15 @@ std::int64_t OoxmlWorksheet::find(CellRef cell) const
     return -1;
 }
 
+void OoxmlWorksheet::appendText(std::string_view text, std::uint32_t style, std::string& out) const
+{
+    const Styles& styles = m_book.styles();
+    if (styles.isGeneral(style))
+        out += text;
+    else
+        out += styles.numberFormat(style).formatText(text);
+}
+
 void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out) const
 {
     if (!cell.hasValue)
@@ -178,10 +187,7 @@ void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out)
             appendCellAddress(where, {cell.row, cell.column});
             corrupt("the cell " + where + " refers to a shared string that does not exist");
         }
-        if (styles.isGeneral(cell.style))
-            out += strings.at(index);
-        else
-            out += styles.numberFormat(cell.style).formatText(strings.at(index));
+        appendText(strings.at(index), cell.style, out);
         return;
     }
     case CellType::Boolean:
@@ -192,16 +198,18 @@ void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out)
         out += unescaped(raw);
         return;
     case CellType::FormulaString:
-        out += decodeEscapes(unescaped(raw));
+        appendText(decodeEscapes(unescaped(raw)), cell.style, out);
         return;
     case CellType::InlineString: {
+        std::string text;
         XmlScanner scanner(raw);
         try {
             if (scanner.next() == XmlScanner::Token::StartTag && !scanner.selfClosing())
-                appendStringItem(scanner, out);
+                appendStringItem(scanner, text);
         } catch (const XmlError& error) {
             corrupt(error.what());
         }
+        appendText(text, cell.style, out);
         return;
     }
     case CellType::Date:

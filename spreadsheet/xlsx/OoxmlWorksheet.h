@@ -70,6 +70,8 @@ private:
     [[noreturn]] void corrupt(const std::string& what) const;
     std::int64_t find(CellRef cell) const;
     void appendDisplayText(const CellRecord& cell, std::string& out) const;
+    // A text value as the cell's format shows it (through its text section).
+    void appendText(std::string_view text, std::uint32_t style, std::string& out) const;
     void store(CellRef cell, std::int64_t index, std::string_view value);
     std::string adjustTableHeader(CellRef cell, std::string_view value);
     void dropFormulasOver(CellRef cell);

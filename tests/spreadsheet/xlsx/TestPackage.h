@@ -56,9 +56,11 @@ private:
     std::vector<PackagePart> m_extra;
 };
 
-// Cell formats of the builder's styles.xml: 0 General, 1 "0.00", 2 unlocked, 3 "@".
+// Cell formats of the builder's styles.xml: 0 General, 1 "0.00", 2 unlocked, 3 "@",
+// 4 a format with a text section that prefixes "Tel: ".
 inline constexpr int kStyleTwoDecimals = 1;
 inline constexpr int kStyleUnlocked = 2;
 inline constexpr int kStyleText = 3;
+inline constexpr int kStyleTextSection = 4;
 
 } // namespace phonalyx::test

@@ -77,6 +77,25 @@ TEST(XlsxRead, DisplaysEveryKindOfCell)
     EXPECT_EQ(sheet.usedRect(), (CellRect{1, 1, 1, 12}));
 }
 
+TEST(XlsxRead, TextOfEveryKindGoesThroughTheFormatsTextSection)
+{
+    TempDir dir;
+    const auto book = openBuilt(
+        dir, WorkbookBuilder()
+                 .sharedStrings({"<t>Ann</t>"})
+                 .sheet("Data", "<row r=\"1\">"
+                                "<c r=\"A1\" s=\"4\" t=\"s\"><v>0</v></c>"
+                                "<c r=\"B1\" s=\"4\" t=\"inlineStr\"><is><t>Bob</t></is></c>"
+                                "<c r=\"C1\" s=\"4\" t=\"str\"><f>\"Cy\"</f><v>Cy</v></c>"
+                                "<c r=\"D1\" s=\"4\"><v>-7</v></c>"
+                                "</row>"));
+    auto& sheet = book->activeSheet();
+    const std::pair<std::string, std::string> expected[] = {
+        {"A1", "Tel: Ann"}, {"B1", "Tel: Bob"}, {"C1", "Tel: Cy"}, {"D1", "-7"}};
+    EXPECT_EQ(visibleCells(sheet, sheet.usedRect()),
+              std::vector(std::begin(expected), std::end(expected)));
+}
+
 TEST(XlsxRead, CellsWithoutReferencesFollowTheirNeighbours)
 {
     TempDir dir;
