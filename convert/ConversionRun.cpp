@@ -22,24 +22,28 @@ constexpr int kBusyPointer = 11;
 // step that should have fetched it failed.
 constexpr long kObjectNotSet = 91;
 
-template <typename T> T& held(T* object) {
+template <typename T> T& held(T* object)
+{
     if (!object)
         throw Failure(kObjectNotSet,
                       QStringLiteral("Object variable or With block variable not set"));
     return *object;
 }
 
-std::filesystem::path toPath(const QString& text) {
+std::filesystem::path toPath(const QString& text)
+{
     return std::filesystem::path(text.toStdU16String());
 }
 
-void tell(Prompts& prompts, const QString& text) {
+void tell(Prompts& prompts, const QString& text)
+{
     prompts.showMessage(Message{text, {}, MessageIcon::None, MessageButtons::Ok});
 }
 
 } // namespace
 
-QString ProgressText(int position, int count, const QString& fileName) {
+QString ProgressText(int position, int count, const QString& fileName)
+{
     return QStringLiteral("file %1 of %2: %3").arg(position).arg(count).arg(fileName);
 }
 
@@ -50,7 +54,8 @@ public:
     Pass(RunWindow& window, const std::filesystem::path& procRoot)
         : m_window(window)
         , m_procRoot(procRoot)
-        , m_guard(window.prompts(), kLocation) {}
+        , m_guard(window.prompts(), kLocation)
+    {}
 
     void run(bool& running);
 
@@ -68,7 +73,8 @@ private:
     spreadsheet::Workbook* m_workbook = nullptr;
 };
 
-void ConversionRun::Pass::run(bool& running) {
+void ConversionRun::Pass::run(bool& running)
+{
     m_guard.step(102, [&] { running = true; });
     if (m_guard.test(104, [&] { return m_window.EntryCount() == 0; })) {
         m_guard.step(178, [&] { tell(m_window.prompts(), QStringLiteral("No files added.")); });
@@ -85,7 +91,8 @@ void ConversionRun::Pass::run(bool& running) {
     running = false;
 }
 
-void ConversionRun::Pass::convertAll() {
+void ConversionRun::Pass::convertAll()
+{
     m_guard.step(110, [&] { busy(); });
     m_guard.step(112, [&] { m_selectionCancelled = false; });
     int count = 0;
@@ -100,7 +107,8 @@ void ConversionRun::Pass::convertAll() {
         m_guard.step(174, [&] { tell(m_window.prompts(), QStringLiteral("Done.")); });
 }
 
-void ConversionRun::Pass::convertEntry(int position, int count) {
+void ConversionRun::Pass::convertEntry(int position, int count)
+{
     m_guard.step(116, [&] { m_window.letEventsRun(); });
     QString source;
     m_guard.step(118, [&] {
@@ -138,7 +146,8 @@ void ConversionRun::Pass::convertEntry(int position, int count) {
     m_guard.step(166, [&] { held(m_application.get()).quit(); });
 }
 
-void ConversionRun::Pass::convertScope() {
+void ConversionRun::Pass::convertScope()
+{
     if (m_guard.test(130, [&] { return m_window.option3Checked(); })) {
         m_guard.step(132, [&] { ConvertWorkbook(held(m_workbook)); });
     } else if (m_guard.test(134, [&] { return m_window.option4Checked(); })) {
@@ -151,8 +160,10 @@ void ConversionRun::Pass::convertScope() {
         m_guard.step(146, [&] { block = AskForCellBlock(held(m_application.get())); });
         if (m_guard.test(148, [&] { return block.has_value(); })) {
             m_guard.step(150, [&] { m_selectionCancelled = false; });
-            m_guard.step(152,
-                         [&] { ConvertBlock(held(m_workbook), held(block ? &*block : nullptr)); });
+            m_guard.step(152, [&] {
+                spreadsheet::Range* selected = block ? &*block : nullptr;
+                ConvertBlock(held(m_workbook), held(selected));
+            });
         } else {
             m_guard.step(154, [&] { m_selectionCancelled = true; });
             m_guard.step(156, [&] {
@@ -165,11 +176,13 @@ void ConversionRun::Pass::convertScope() {
 
 ConversionRun::ConversionRun(RunWindow& window, std::filesystem::path procRoot)
     : m_window(window)
-    , m_procRoot(std::move(procRoot)) {}
+    , m_procRoot(std::move(procRoot))
+{}
 
 ConversionRun::~ConversionRun() = default;
 
-void ConversionRun::PushButton2_Click() {
+void ConversionRun::PushButton2_Click()
+{
     if (m_running) // 100
         return;
     Pass pass(m_window, m_procRoot);

@@ -3,7 +3,8 @@
 
 namespace phonalyx {
 
-void Form1::PushButton2_Click() {
+void Form1::PushButton2_Click()
+{
     Form1RunWindow::of(*this).run().PushButton2_Click();
 }
 

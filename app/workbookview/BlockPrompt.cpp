@@ -12,7 +12,8 @@ BlockPrompt::BlockPrompt(const QString& prompt, Resolver resolve, QWidget* paren
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_resolve(std::move(resolve))
     , m_reference(new QLineEdit(this))
-    , m_message(new QLabel(this)) {
+    , m_message(new QLabel(this))
+{
     setObjectName(QStringLiteral("BlockPrompt"));
     setWindowTitle(tr("Input"));
     // The grid behind must stay usable: the block is dragged out there.
@@ -42,16 +43,19 @@ BlockPrompt::BlockPrompt(const QString& prompt, Resolver resolve, QWidget* paren
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void BlockPrompt::setReferenceText(const QString& text) {
+void BlockPrompt::setReferenceText(const QString& text)
+{
     m_reference->setText(text);
     m_message->hide();
 }
 
-QString BlockPrompt::referenceText() const {
+QString BlockPrompt::referenceText() const
+{
     return m_reference->text();
 }
 
-void BlockPrompt::accept() {
+void BlockPrompt::accept()
+{
     m_block = m_resolve(m_reference->text());
     if (!m_block) {
         m_message->setText(tr("That reference names no cells."));
@@ -63,7 +67,8 @@ void BlockPrompt::accept() {
     QDialog::accept();
 }
 
-void BlockPrompt::reject() {
+void BlockPrompt::reject()
+{
     m_block.reset();
     QDialog::reject();
 }

@@ -11,7 +11,8 @@ using spreadsheet::kMaxRows;
 
 namespace {
 
-QString cornersText(const CellRect& rect) {
+QString cornersText(const CellRect& rect)
+{
     const bool wholeColumns = rect.firstRow == 1 && rect.lastRow == kMaxRows;
     const bool wholeRows = rect.firstColumn == 1 && rect.lastColumn == kMaxColumns;
     if (wholeRows)
@@ -25,7 +26,8 @@ QString cornersText(const CellRect& rect) {
 
 } // namespace
 
-QString blockReferenceText(const QString& sheetName, const CellRect& rect) {
+QString blockReferenceText(const QString& sheetName, const CellRect& rect)
+{
     if (sheetName.isEmpty())
         return cornersText(rect);
     return QString::fromStdString(spreadsheet::quoteSheetName(sheetName.toStdString())) +
@@ -34,7 +36,8 @@ QString blockReferenceText(const QString& sheetName, const CellRect& rect) {
 
 std::optional<spreadsheet::Range> resolveBlockReference(spreadsheet::Workbook& workbook,
                                                         spreadsheet::Worksheet& activeSheet,
-                                                        const QString& text) {
+                                                        const QString& text)
+{
     const auto block = spreadsheet::parseBlockRef(text.trimmed().toStdString());
     if (!block)
         return std::nullopt;

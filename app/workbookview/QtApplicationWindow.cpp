@@ -14,7 +14,8 @@ QtApplicationWindow::QtApplicationWindow() = default;
 
 QtApplicationWindow::~QtApplicationWindow() = default;
 
-void QtApplicationWindow::show(spreadsheet::Application& application) {
+void QtApplicationWindow::show(spreadsheet::Application& application)
+{
     if (!m_window) {
         if (application.workbooksCount() == 0)
             return;
@@ -27,7 +28,8 @@ void QtApplicationWindow::show(spreadsheet::Application& application) {
 }
 
 std::optional<spreadsheet::Range>
-QtApplicationWindow::askForRange(spreadsheet::Application& application, const std::string& prompt) {
+QtApplicationWindow::askForRange(spreadsheet::Application& application, const std::string& prompt)
+{
     show(application);
     if (!m_window)
         return std::nullopt;
@@ -57,11 +59,13 @@ QtApplicationWindow::askForRange(spreadsheet::Application& application, const st
     return dialog.block();
 }
 
-void QtApplicationWindow::close() {
+void QtApplicationWindow::close()
+{
     m_window.reset();
 }
 
-void QtApplicationWindow::placeBeside(BlockPrompt& prompt) const {
+void QtApplicationWindow::placeBeside(BlockPrompt& prompt) const
+{
     prompt.adjustSize();
     const QRect frame = m_window->frameGeometry();
     const QScreen* screen = m_window->screen();

@@ -12,7 +12,8 @@ namespace {
 
 // Numbers, dates and times sit at the right edge of their cells, as in a
 // spreadsheet; a text that reads as a plain or formatted number is one.
-bool looksNumeric(const QString& text) {
+bool looksNumeric(const QString& text)
+{
     bool sawDigit = false;
     for (const QChar c : text) {
         if (c.isDigit())
@@ -26,9 +27,11 @@ bool looksNumeric(const QString& text) {
 } // namespace
 
 SheetModel::SheetModel(QObject* parent)
-    : QAbstractTableModel(parent) {}
+    : QAbstractTableModel(parent)
+{}
 
-void SheetModel::setSheet(spreadsheet::Worksheet* sheet) {
+void SheetModel::setSheet(spreadsheet::Worksheet* sheet)
+{
     if (sheet == m_sheet)
         return;
     // Same shape for every sheet: only the texts change, so the views keep
@@ -38,15 +41,18 @@ void SheetModel::setSheet(spreadsheet::Worksheet* sheet) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-int SheetModel::rowCount(const QModelIndex& parent) const {
+int SheetModel::rowCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : kMaxRows;
 }
 
-int SheetModel::columnCount(const QModelIndex& parent) const {
+int SheetModel::columnCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : kMaxColumns;
 }
 
-QString SheetModel::cellText(const QModelIndex& index) const {
+QString SheetModel::cellText(const QModelIndex& index) const
+{
     if (!m_sheet || !index.isValid())
         return {};
     try {
@@ -57,7 +63,8 @@ QString SheetModel::cellText(const QModelIndex& index) const {
     }
 }
 
-QVariant SheetModel::data(const QModelIndex& index, int role) const {
+QVariant SheetModel::data(const QModelIndex& index, int role) const
+{
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const QString text = cellText(index);
         return text.isEmpty() ? QVariant() : QVariant(text);
@@ -70,7 +77,8 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     if (role != Qt::DisplayRole)
@@ -80,7 +88,8 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
     return section + 1;
 }
 
-Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const
+{
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 

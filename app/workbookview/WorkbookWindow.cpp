@@ -27,7 +27,8 @@ WorkbookWindow::WorkbookWindow(spreadsheet::Workbook& workbook, QWidget* parent)
     , m_sheets(workbook.worksheets())
     , m_model(new SheetModel(this))
     , m_grid(new QTableView(this))
-    , m_tabs(new QTabBar(this)) {
+    , m_tabs(new QTabBar(this))
+{
     setObjectName(QStringLiteral("WorkbookWindow"));
     setWindowTitle(QString::fromStdU16String(workbook.path().filename().u16string()));
     m_grid->setObjectName(QStringLiteral("grid"));
@@ -73,11 +74,13 @@ WorkbookWindow::WorkbookWindow(spreadsheet::Workbook& workbook, QWidget* parent)
 
 WorkbookWindow::~WorkbookWindow() = default;
 
-spreadsheet::Worksheet& WorkbookWindow::shownSheet() const {
+spreadsheet::Worksheet& WorkbookWindow::shownSheet() const
+{
     return *m_model->sheet();
 }
 
-void WorkbookWindow::showSheet(int index) {
+void WorkbookWindow::showSheet(int index)
+{
     if (index < 0 || std::size_t(index) >= m_sheets.size())
         return;
     if (m_tabs->currentIndex() != index)
@@ -90,7 +93,8 @@ void WorkbookWindow::showSheet(int index) {
     m_grid->scrollToTop();
 }
 
-std::optional<spreadsheet::CellRect> WorkbookWindow::selectedBlock() const {
+std::optional<spreadsheet::CellRect> WorkbookWindow::selectedBlock() const
+{
     const QItemSelection selection = m_grid->selectionModel()->selection();
     if (selection.isEmpty())
         return std::nullopt;
@@ -105,19 +109,22 @@ std::optional<spreadsheet::CellRect> WorkbookWindow::selectedBlock() const {
     return spreadsheet::CellRect{top + 1, left + 1, bottom + 1, right + 1};
 }
 
-void WorkbookWindow::selectBlock(const spreadsheet::CellRect& rect) {
+void WorkbookWindow::selectBlock(const spreadsheet::CellRect& rect)
+{
     const QItemSelection selection(m_model->index(rect.firstRow - 1, rect.firstColumn - 1),
                                    m_model->index(rect.lastRow - 1, rect.lastColumn - 1));
     m_grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_grid->scrollTo(m_model->index(rect.firstRow - 1, rect.firstColumn - 1));
 }
 
-void WorkbookWindow::onSelectionChanged() {
+void WorkbookWindow::onSelectionChanged()
+{
     if (const auto block = selectedBlock(); block && m_model->sheet())
         emit blockSelected(m_model->sheet(), *block);
 }
 
-void WorkbookWindow::closeEvent(QCloseEvent* event) {
+void WorkbookWindow::closeEvent(QCloseEvent* event)
+{
     emit closed();
     QWidget::closeEvent(event);
 }

@@ -9,7 +9,8 @@ namespace {
 
 using spreadsheet::CellRect;
 
-TEST(BlockReference, TextNamesTheBlockAsItIsTyped) {
+TEST(BlockReference, TextNamesTheBlockAsItIsTyped)
+{
     struct Case {
         const char* sheet;
         CellRect rect;
@@ -30,7 +31,8 @@ TEST(BlockReference, TextNamesTheBlockAsItIsTyped) {
         EXPECT_EQ(blockReferenceText(QString::fromUtf8(c.sheet), c.rect), c.text) << c.text;
 }
 
-TEST(BlockReference, TypedReferenceNamesABlockOfTheWorkbook) {
+TEST(BlockReference, TypedReferenceNamesABlockOfTheWorkbook)
+{
     test::MemoryWorkbook book;
     test::MemorySheet& first = book.addSheet("Sheet1");
     test::MemorySheet& second = book.addSheet("Sheet2");

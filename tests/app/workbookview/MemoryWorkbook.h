@@ -14,7 +14,8 @@ class MemorySheet final : public spreadsheet::Worksheet {
 public:
     MemorySheet(spreadsheet::Workbook& book, std::string name)
         : m_book(book)
-        , m_name(std::move(name)) {}
+        , m_name(std::move(name))
+    {}
 
     void put(int row, int column, std::string text) { m_cells[{row, column}] = std::move(text); }
     int textReads() const noexcept { return m_reads; }
@@ -22,7 +23,8 @@ public:
 
     const std::string& name() const override { return m_name; }
     spreadsheet::Workbook& workbook() override { return m_book; }
-    spreadsheet::CellRect usedRect() override {
+    spreadsheet::CellRect usedRect() override
+    {
         spreadsheet::CellRect rect;
         for (const auto& [at, text] : m_cells) {
             rect.lastRow = std::max(rect.lastRow, at.first);
@@ -30,15 +32,18 @@ public:
         }
         return rect;
     }
-    std::string text(spreadsheet::CellRef cell) override {
+    std::string text(spreadsheet::CellRef cell) override
+    {
         ++m_reads;
         const auto found = m_cells.find({cell.row, cell.column});
         return found == m_cells.end() ? std::string() : found->second;
     }
-    void setValue(spreadsheet::CellRef cell, std::string_view value) override {
+    void setValue(spreadsheet::CellRef cell, std::string_view value) override
+    {
         m_cells[{cell.row, cell.column}] = std::string(value);
     }
-    void forEachNonEmptyCell(const spreadsheet::CellRect& rect, const CellVisitor& visit) override {
+    void forEachNonEmptyCell(const spreadsheet::CellRect& rect, const CellVisitor& visit) override
+    {
         for (auto& [at, text] : m_cells) {
             const spreadsheet::CellRef cell{at.first, at.second};
             if (!text.empty() && rect.contains(cell))
@@ -57,9 +62,11 @@ private:
 class MemoryWorkbook final : public spreadsheet::Workbook {
 public:
     explicit MemoryWorkbook(std::filesystem::path path = "Book1.xlsx")
-        : m_path(std::move(path)) {}
+        : m_path(std::move(path))
+    {}
 
-    MemorySheet& addSheet(std::string name) {
+    MemorySheet& addSheet(std::string name)
+    {
         m_sheets.push_back(std::make_unique<MemorySheet>(*this, std::move(name)));
         return *m_sheets.back();
     }
@@ -67,7 +74,8 @@ public:
     MemorySheet& sheet(int index) { return *m_sheets.at(std::size_t(index)); }
 
     const std::filesystem::path& path() const override { return m_path; }
-    std::vector<spreadsheet::Worksheet*> worksheets() override {
+    std::vector<spreadsheet::Worksheet*> worksheets() override
+    {
         std::vector<spreadsheet::Worksheet*> sheets;
         for (auto& sheet : m_sheets)
             sheets.push_back(sheet.get());

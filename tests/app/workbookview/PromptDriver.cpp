@@ -22,7 +22,8 @@ constexpr int kPatienceMs = 5000;
 // Marks a prompt whose action ran, so the next action waits for a new one.
 constexpr const char* kHandled = "phonalyxTestHandled";
 
-BlockPrompt* shownPrompt() {
+BlockPrompt* shownPrompt()
+{
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* prompt = qobject_cast<BlockPrompt*>(widget);
             prompt && prompt->isVisible() && !prompt->property(kHandled).toBool())
@@ -35,7 +36,8 @@ struct Script {
     int waitedMs = 0;
 };
 
-void poll(std::shared_ptr<Script> script) {
+void poll(std::shared_ptr<Script> script)
+{
     BlockPrompt* prompt = shownPrompt();
     if (!prompt) {
         script->waitedMs += kPollMs;
@@ -58,7 +60,8 @@ void poll(std::shared_ptr<Script> script) {
         QTimer::singleShot(kPollMs, [script] { poll(script); });
 }
 
-QPoint cellCentre(WorkbookWindow& window, spreadsheet::CellRef cell) {
+QPoint cellCentre(WorkbookWindow& window, spreadsheet::CellRef cell)
+{
     QTableView* grid = window.grid();
     const QModelIndex index = grid->model()->index(cell.row - 1, cell.column - 1);
     grid->scrollTo(index);
@@ -67,17 +70,20 @@ QPoint cellCentre(WorkbookWindow& window, spreadsheet::CellRef cell) {
 
 } // namespace
 
-void whenBlockPromptShows(std::vector<PromptAction> actions) {
+void whenBlockPromptShows(std::vector<PromptAction> actions)
+{
     auto script = std::make_shared<Script>();
     script->actions.assign(actions.begin(), actions.end());
     QTimer::singleShot(0, [script] { poll(script); });
 }
 
-void whenBlockPromptShows(PromptAction action) {
+void whenBlockPromptShows(PromptAction action)
+{
     whenBlockPromptShows(std::vector<PromptAction>{std::move(action)});
 }
 
-void dragBlock(WorkbookWindow& window, spreadsheet::CellRef from, spreadsheet::CellRef to) {
+void dragBlock(WorkbookWindow& window, spreadsheet::CellRef from, spreadsheet::CellRef to)
+{
     QWidget* viewport = window.grid()->viewport();
     const QPoint start = cellCentre(window, from);
     const QPoint end = cellCentre(window, to);
@@ -86,7 +92,8 @@ void dragBlock(WorkbookWindow& window, spreadsheet::CellRef from, spreadsheet::C
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
 }
 
-void typeReference(BlockPrompt& prompt, const QString& text) {
+void typeReference(BlockPrompt& prompt, const QString& text)
+{
     auto* edit = prompt.findChild<QLineEdit*>(QStringLiteral("referenceEdit"));
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
@@ -94,13 +101,15 @@ void typeReference(BlockPrompt& prompt, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
-void pressOk(BlockPrompt& prompt) {
+void pressOk(BlockPrompt& prompt)
+{
     auto* ok = prompt.findChild<QPushButton*>(QStringLiteral("okButton"));
     ASSERT_NE(ok, nullptr);
     QTest::mouseClick(ok, Qt::LeftButton);
 }
 
-void pressCancel(BlockPrompt& prompt) {
+void pressCancel(BlockPrompt& prompt)
+{
     auto* cancel = prompt.findChild<QPushButton*>(QStringLiteral("cancelButton"));
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);

@@ -25,7 +25,8 @@ const std::string kPrompt = "Highlight a block of cells with mouse";
 
 class QtApplicationWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(m_dir.isValid());
         const QString file = m_dir.filePath(QStringLiteral("Phones.csv"));
         QFile out(file);
@@ -40,11 +41,13 @@ protected:
 
     std::optional<spreadsheet::Range> ask() { return application.inputBox(kPrompt, 8); }
 
-    static QString boxText(BlockPrompt& prompt) {
+    static QString boxText(BlockPrompt& prompt)
+    {
         return prompt.findChild<QLineEdit*>(QStringLiteral("referenceEdit"))->text();
     }
 
-    static bool visibleWorkbookWindow() {
+    static bool visibleWorkbookWindow()
+    {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (qobject_cast<WorkbookWindow*>(widget) && widget->isVisible())
                 return true;
@@ -56,7 +59,8 @@ protected:
     QtApplicationWindow* m_window = nullptr;
 };
 
-TEST_F(QtApplicationWindowTest, VisibleShowsTheWorkbookAndQuitClosesIt) {
+TEST_F(QtApplicationWindowTest, VisibleShowsTheWorkbookAndQuitClosesIt)
+{
     EXPECT_FALSE(visibleWorkbookWindow());
     application.setVisible(true);
     ASSERT_NE(m_window->workbookWindow(), nullptr);
@@ -66,7 +70,8 @@ TEST_F(QtApplicationWindowTest, VisibleShowsTheWorkbookAndQuitClosesIt) {
     EXPECT_FALSE(visibleWorkbookWindow());
 }
 
-TEST_F(QtApplicationWindowTest, TheBoxFollowsTheDraggedBlockAndOkReturnsIt) {
+TEST_F(QtApplicationWindowTest, TheBoxFollowsTheDraggedBlockAndOkReturnsIt)
+{
     application.setVisible(true);
     QString seen, label;
     test::whenBlockPromptShows([&](BlockPrompt& prompt, WorkbookWindow& window) {
@@ -85,7 +90,8 @@ TEST_F(QtApplicationWindowTest, TheBoxFollowsTheDraggedBlockAndOkReturnsIt) {
     EXPECT_EQ(block->text(), "Flowers");
 }
 
-TEST_F(QtApplicationWindowTest, TypedReferencesAreAccepted) {
+TEST_F(QtApplicationWindowTest, TypedReferencesAreAccepted)
+{
     struct Case {
         const char* typed;
         CellRect rect;
@@ -108,7 +114,8 @@ TEST_F(QtApplicationWindowTest, TypedReferencesAreAccepted) {
     }
 }
 
-TEST_F(QtApplicationWindowTest, AReferenceNamingNoCellsKeepsThePromptOpenWithAMessage) {
+TEST_F(QtApplicationWindowTest, AReferenceNamingNoCellsKeepsThePromptOpenWithAMessage)
+{
     bool stayedOpen = false;
     QString message;
     test::whenBlockPromptShows([&](BlockPrompt& prompt, WorkbookWindow&) {
@@ -132,7 +139,8 @@ TEST_F(QtApplicationWindowTest, AReferenceNamingNoCellsKeepsThePromptOpenWithAMe
     EXPECT_EQ(block->rect(), (CellRect{2, 2, 2, 2}));
 }
 
-TEST_F(QtApplicationWindowTest, CancelOrClosingReturnsNoBlock) {
+TEST_F(QtApplicationWindowTest, CancelOrClosingReturnsNoBlock)
+{
     struct Case {
         const char* name;
         test::PromptAction answer;
@@ -156,7 +164,8 @@ TEST_F(QtApplicationWindowTest, CancelOrClosingReturnsNoBlock) {
     }
 }
 
-TEST_F(QtApplicationWindowTest, WithoutAWindowTheApplicationAsksNothing) {
+TEST_F(QtApplicationWindowTest, WithoutAWindowTheApplicationAsksNothing)
+{
     spreadsheet::Application bare;
     EXPECT_FALSE(bare.inputBox(kPrompt, 8));
 }

@@ -18,7 +18,8 @@ using spreadsheet::CellRect;
 
 class WorkbookWindowTest : public ::testing::Test {
 protected:
-    WorkbookWindowTest() {
+    WorkbookWindowTest()
+    {
         test::MemorySheet& first = book.addSheet("Names");
         first.put(1, 1, "Name");
         first.put(1, 2, "Phone");
@@ -30,14 +31,16 @@ protected:
         book.setActive(1);
     }
 
-    QString shown(int row, int column) const {
+    QString shown(int row, int column) const
+    {
         QTableView* grid = window->grid();
         return grid->model()->index(row - 1, column - 1).data().toString();
     }
 
     QTabBar* tabs() const { return window->findChild<QTabBar*>(QStringLiteral("sheetTabs")); }
 
-    void showWindow() {
+    void showWindow()
+    {
         window = std::make_unique<WorkbookWindow>(book);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -47,7 +50,8 @@ protected:
     std::unique_ptr<WorkbookWindow> window;
 };
 
-TEST_F(WorkbookWindowTest, ShowsTheSheetsAsTabsWithTheActiveSheetInFront) {
+TEST_F(WorkbookWindowTest, ShowsTheSheetsAsTabsWithTheActiveSheetInFront)
+{
     showWindow();
     EXPECT_EQ(window->windowTitle(), "Contacts.xlsx");
     ASSERT_NE(tabs(), nullptr);
@@ -63,7 +67,8 @@ TEST_F(WorkbookWindowTest, ShowsTheSheetsAsTabsWithTheActiveSheetInFront) {
     EXPECT_EQ(shown(3, 3), "");
 }
 
-TEST_F(WorkbookWindowTest, HeadersShowColumnLettersAndRowNumbersOfTheWholeSheet) {
+TEST_F(WorkbookWindowTest, HeadersShowColumnLettersAndRowNumbersOfTheWholeSheet)
+{
     showWindow();
     QAbstractItemModel* model = window->grid()->model();
     EXPECT_EQ(model->rowCount(), 1048576);
@@ -82,7 +87,8 @@ TEST_F(WorkbookWindowTest, HeadersShowColumnLettersAndRowNumbersOfTheWholeSheet)
         EXPECT_EQ(model->headerData(c.section, c.orientation).toString(), c.text) << c.text;
 }
 
-TEST_F(WorkbookWindowTest, NumbersSitAtTheRightOfTheirCells) {
+TEST_F(WorkbookWindowTest, NumbersSitAtTheRightOfTheirCells)
+{
     test::MemorySheet& sheet = book.sheet(0);
     sheet.put(3, 1, "1,234.50");
     sheet.put(3, 2, "8/31/2021");
@@ -103,7 +109,8 @@ TEST_F(WorkbookWindowTest, NumbersSitAtTheRightOfTheirCells) {
     EXPECT_EQ(alignment(2, 2), Qt::AlignLeft);
 }
 
-TEST_F(WorkbookWindowTest, ScrollingAMillionRowsAsksOnlyForTheCellsInView) {
+TEST_F(WorkbookWindowTest, ScrollingAMillionRowsAsksOnlyForTheCellsInView)
+{
     book.setActive(0);
     showWindow();
     test::MemorySheet& sheet = book.sheet(0);
@@ -117,7 +124,8 @@ TEST_F(WorkbookWindowTest, ScrollingAMillionRowsAsksOnlyForTheCellsInView) {
     EXPECT_GT(grid->verticalScrollBar()->value(), 0);
 }
 
-TEST_F(WorkbookWindowTest, DraggingWithTheMouseSelectsABlockAndReportsIt) {
+TEST_F(WorkbookWindowTest, DraggingWithTheMouseSelectsABlockAndReportsIt)
+{
     book.setActive(0);
     showWindow();
     QSignalSpy selected(window.get(), &WorkbookWindow::blockSelected);
@@ -129,7 +137,8 @@ TEST_F(WorkbookWindowTest, DraggingWithTheMouseSelectsABlockAndReportsIt) {
     EXPECT_EQ(selected.last().at(0).value<spreadsheet::Worksheet*>(), &book.sheet(0));
 }
 
-TEST_F(WorkbookWindowTest, ClickingAColumnHeaderSelectsTheWholeColumn) {
+TEST_F(WorkbookWindowTest, ClickingAColumnHeaderSelectsTheWholeColumn)
+{
     showWindow();
     QHeaderView* header = window->grid()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -137,7 +146,8 @@ TEST_F(WorkbookWindowTest, ClickingAColumnHeaderSelectsTheWholeColumn) {
     EXPECT_EQ(window->selectedBlock(), (CellRect{1, 2, 1048576, 2}));
 }
 
-TEST_F(WorkbookWindowTest, AnotherSheetStartsWithoutASelection) {
+TEST_F(WorkbookWindowTest, AnotherSheetStartsWithoutASelection)
+{
     book.setActive(0);
     showWindow();
     window->selectBlock({1, 1, 2, 2});
