@@ -260,6 +260,27 @@ TEST_F(ConversionRunTest, RealWorkbooksAreConvertedWholeIntoTheResultsFolder)
     }
 }
 
+TEST_F(ConversionRunTest, FailureInsideAScopeIsReportedAndThePartlyConvertedWorkbookSaved)
+{
+    const std::vector<test::SheetContent> sheets{
+        {"Open", {{"abc"}}}, {"Locked", {{"def", "ghi"}}, true}, {"Later", {{"jkl"}}}};
+    test::writeXlsx(path("in/a.xlsx"), sheets);
+    test::writeXlsx(path("in/b.xlsx"), {{"Open", {{"mno"}}}});
+    window.entries = {path("in/a.xlsx"), path("in/b.xlsx")};
+    click();
+
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].contains("locked")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(kLocation + "at line 132")) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], "Done.");
+    EXPECT_EQ(test::sheetTexts(path("out/a.xlsx"), "Open"), (Rows{{"222"}}));
+    EXPECT_EQ(test::sheetTexts(path("out/a.xlsx"), "Locked"), (Rows{{"def", "ghi"}}));
+    EXPECT_EQ(test::sheetTexts(path("out/a.xlsx"), "Later"), (Rows{{"jkl"}}))
+        << "the scope ended at the failing cell";
+    EXPECT_EQ(test::sheetTexts(path("out/b.xlsx"), "Open"), (Rows{{"666"}}));
+}
+
 TEST_F(ConversionRunTest, NoScopeSelectedSavesTheWorkbookUnchanged)
 {
     window.option = 0;

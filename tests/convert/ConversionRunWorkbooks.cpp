@@ -57,7 +57,10 @@ std::string sheetXml(const SheetContent& sheet)
         }
         xml += "</row>";
     }
-    return xml + "</sheetData></worksheet>";
+    xml += "</sheetData>";
+    if (sheet.protectedSheet)
+        xml += "<sheetProtection sheet=\"1\"/>";
+    return xml + "</worksheet>";
 }
 
 struct ZipCloser {

@@ -12,6 +12,7 @@ namespace phonalyx::test {
 struct SheetContent {
     std::string name;
     std::vector<std::vector<std::string>> rows; // "" leaves the cell out
+    bool protectedSheet = false;                // every cell locked
 };
 
 // Writes the workbook to `file`, making its folder when needed;
