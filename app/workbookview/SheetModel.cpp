@@ -3,6 +3,8 @@
 #include "spreadsheet/core/CellRef.h"
 #include "spreadsheet/core/Worksheet.h"
 
+#include <QRegularExpression>
+
 namespace phonalyx {
 
 using spreadsheet::kMaxColumns;
@@ -11,17 +13,17 @@ using spreadsheet::kMaxRows;
 namespace {
 
 // Numbers, dates and times sit at the right edge of their cells, as in a
-// spreadsheet; a text that reads as a plain or formatted number is one.
+// spreadsheet. Only the shown text is known here, so it is matched against
+// the shapes numbers are shown in; "555-0142" or "1-800-FLOWERS" stay text.
 bool looksNumeric(const QString& text)
 {
-    bool sawDigit = false;
-    for (const QChar c : text) {
-        if (c.isDigit())
-            sawDigit = true;
-        else if (!QStringLiteral(" +-.,:/%$()E").contains(c, Qt::CaseInsensitive))
-            return false;
-    }
-    return sawDigit;
+    static const QRegularExpression shapes(
+        QStringLiteral(
+            R"(^(?:[-+(]?[$\x{20AC}\x{00A3}]?(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d*)?(?:E[-+]?\d+)?%?\)?)"
+            R"(|\d{1,4}[/.-]\d{1,2}[/.-]\d{1,4}(?: \d{1,2}:\d{2}(?::\d{2})?)?)"
+            R"(|\d{1,2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?: ?[AP]M)?)$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return shapes.match(text.trimmed()).hasMatch();
 }
 
 } // namespace

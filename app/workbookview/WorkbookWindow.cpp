@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -18,6 +19,10 @@ namespace {
 
 constexpr int kRowHeight = 20;
 constexpr int kColumnWidth = 72;
+// Columns of the used range are widened to what their first screen of cells
+// shows, within reason, so that names and phone numbers can be read.
+constexpr int kFittedColumns = 64;
+constexpr int kWidestFittedColumn = 260;
 
 } // namespace
 
@@ -44,6 +49,8 @@ WorkbookWindow::WorkbookWindow(spreadsheet::Workbook& workbook, QWidget* parent)
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(kRowHeight);
     rows->setMinimumWidth(56);
+    // Fitting a column's width reads this many of its rows at most.
+    rows->setResizeContentsPrecision(200);
     QHeaderView* columns = m_grid->horizontalHeader();
     columns->setDefaultSectionSize(kColumnWidth);
     columns->setHighlightSections(true);
@@ -91,6 +98,36 @@ void WorkbookWindow::showSheet(int index)
     m_grid->selectionModel()->clearSelection();
     m_model->setSheet(m_sheets[std::size_t(index)]);
     m_grid->scrollToTop();
+    fitColumns();
+}
+
+void WorkbookWindow::fitColumns()
+{
+    QHeaderView* columns = m_grid->horizontalHeader();
+    for (int column = 0; column < m_fittedColumns; ++column)
+        columns->resizeSection(column, kColumnWidth);
+    m_fittedColumns = 0;
+    if (!m_model->sheet())
+        return;
+    try {
+        m_fittedColumns = std::min(m_model->sheet()->usedRect().lastColumn, kFittedColumns);
+    } catch (...) {
+        return; // a sheet that cannot say its size keeps the standard widths
+    }
+    for (int column = 0; column < m_fittedColumns; ++column) {
+        m_grid->resizeColumnToContents(column); // measures the rows in view only
+        columns->resizeSection(
+            column, std::clamp(columns->sectionSize(column), kColumnWidth, kWidestFittedColumn));
+    }
+}
+
+void WorkbookWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_fittedOnce) {
+        m_fittedOnce = true;
+        fitColumns();
+    }
 }
 
 std::optional<spreadsheet::CellRect> WorkbookWindow::selectedBlock() const

@@ -46,15 +46,19 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void onSelectionChanged();
+    void fitColumns();
 
     spreadsheet::Workbook& m_workbook;
     std::vector<spreadsheet::Worksheet*> m_sheets;
     SheetModel* m_model;
     QTableView* m_grid;
     QTabBar* m_tabs;
+    int m_fittedColumns = 0;
+    bool m_fittedOnce = false;
 };
 
 } // namespace phonalyx

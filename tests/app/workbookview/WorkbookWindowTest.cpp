@@ -87,26 +87,46 @@ TEST_F(WorkbookWindowTest, HeadersShowColumnLettersAndRowNumbersOfTheWholeSheet)
         EXPECT_EQ(model->headerData(c.section, c.orientation).toString(), c.text) << c.text;
 }
 
-TEST_F(WorkbookWindowTest, NumbersSitAtTheRightOfTheirCells)
+TEST_F(WorkbookWindowTest, NumbersSitAtTheRightOfTheirCellsAndTextAtTheLeft)
 {
+    struct Case {
+        const char* text;
+        Qt::Alignment alignment;
+    };
+    const Case cases[] = {
+        {"12345", Qt::AlignRight},       {"1,234.50", Qt::AlignRight},
+        {"-12.5%", Qt::AlignRight},      {"(1,234.00)", Qt::AlignRight},
+        {"$7.00", Qt::AlignRight},       {"1.23457E+12", Qt::AlignRight},
+        {"8/31/2021", Qt::AlignRight},   {"2021-08-31", Qt::AlignRight},
+        {"12:30 PM", Qt::AlignRight},    {"Aug-31", Qt::AlignLeft},
+        {"555-0142", Qt::AlignLeft},     {"1-800-FLOWERS", Qt::AlignLeft},
+        {"+39 555 0199", Qt::AlignLeft}, {"12,34,5", Qt::AlignLeft},
+    };
     test::MemorySheet& sheet = book.sheet(0);
-    sheet.put(3, 1, "1,234.50");
-    sheet.put(3, 2, "8/31/2021");
-    sheet.put(3, 3, "Aug-31");
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        sheet.put(int(i) + 1, 5, cases[i].text);
     book.setActive(0);
     showWindow();
-    auto alignment = [&](int row, int column) {
-        return Qt::Alignment(window->grid()
-                                 ->model()
-                                 ->index(row - 1, column - 1)
-                                 .data(Qt::TextAlignmentRole)
-                                 .toInt()) &
-               Qt::AlignHorizontal_Mask;
-    };
-    EXPECT_EQ(alignment(3, 1), Qt::AlignRight);
-    EXPECT_EQ(alignment(3, 2), Qt::AlignRight);
-    EXPECT_EQ(alignment(3, 3), Qt::AlignLeft);
-    EXPECT_EQ(alignment(2, 2), Qt::AlignLeft);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QVariant alignment =
+            window->grid()->model()->index(int(i), 4).data(Qt::TextAlignmentRole);
+        EXPECT_EQ(Qt::Alignment(alignment.toInt()) & Qt::AlignHorizontal_Mask, cases[i].alignment)
+            << cases[i].text;
+    }
+}
+
+TEST_F(WorkbookWindowTest, ColumnsOfTheUsedRangeWidenToTheirTexts)
+{
+    book.sheet(0).put(2, 1, "A name long enough to need a wider column");
+    book.setActive(0);
+    showWindow();
+    QHeaderView* columns = window->grid()->horizontalHeader();
+    EXPECT_GT(columns->sectionSize(0), columns->defaultSectionSize());
+    EXPECT_EQ(columns->sectionSize(3), columns->defaultSectionSize()) << "outside the used range";
+
+    tabs()->setCurrentIndex(1);
+    EXPECT_EQ(columns->sectionSize(0), columns->defaultSectionSize())
+        << "the other sheet's short text needs no more";
 }
 
 TEST_F(WorkbookWindowTest, ScrollingAMillionRowsAsksOnlyForTheCellsInView)
