@@ -281,6 +281,31 @@ TEST_F(ConversionRunTest, FailureInsideAScopeIsReportedAndThePartlyConvertedWork
     EXPECT_EQ(test::sheetTexts(path("out/b.xlsx"), "Open"), (Rows{{"666"}}));
 }
 
+TEST_F(ConversionRunTest, ScopeAndResultsFolderAreReadAfreshForEachFile)
+{
+    const std::vector<test::SheetContent> sheets{{"First", {{"abc"}}}, {"Second", {{"def"}}}};
+    test::writeXlsx(path("in/a.xlsx"), sheets, 1);
+    test::writeXlsx(path("in/b.xlsx"), sheets, 1);
+    QDir().mkpath(path("later"));
+    window.entries = {path("in/a.xlsx"), path("in/b.xlsx")};
+    window.option = 4;
+    int eventsRun = 0;
+    window.onEvents = [&] {
+        if (++eventsRun == 2) {
+            window.option = 3;
+            window.folder = path("later");
+        }
+    };
+    click();
+
+    EXPECT_EQ(messages(), std::vector<QString>{"Done."});
+    EXPECT_EQ(test::sheetTexts(path("out/a.xlsx"), "First"), (Rows{{"abc"}}));
+    EXPECT_EQ(test::sheetTexts(path("out/a.xlsx"), "Second"), (Rows{{"333"}}));
+    EXPECT_FALSE(QFile::exists(path("out/b.xlsx")));
+    EXPECT_EQ(test::sheetTexts(path("later/b.xlsx"), "First"), (Rows{{"222"}}));
+    EXPECT_EQ(test::sheetTexts(path("later/b.xlsx"), "Second"), (Rows{{"333"}}));
+}
+
 TEST_F(ConversionRunTest, NoScopeSelectedSavesTheWorkbookUnchanged)
 {
     window.option = 0;
