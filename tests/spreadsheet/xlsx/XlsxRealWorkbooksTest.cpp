@@ -63,8 +63,14 @@ TEST(XlsxRealWorkbooks, ConvertKeepingEverythingElse)
 
         const auto again = openXlsxWorkbook(out);
         for (const auto& w : written) {
-            // A renamed table header shows its new column name instead.
-            const std::string text = again->worksheetNamed(w.sheet)->text(w.cell);
+            // A renamed table header shows its new column name instead; a
+            // format that pads its text section (accounting's _(@_)) shows
+            // blanks around the value.
+            std::string text = again->worksheetNamed(w.sheet)->text(w.cell);
+            const auto first = text.find_first_not_of(' ');
+            text = first == std::string::npos
+                       ? std::string()
+                       : text.substr(first, text.find_last_not_of(' ') - first + 1);
             if (text != w.value) {
                 EXPECT_TRUE(text.starts_with("Column") || text.starts_with(w.value))
                     << w.sheet << "!" << toA1(w.cell) << " reads " << text << ", wrote " << w.value;
