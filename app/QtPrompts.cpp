@@ -42,13 +42,12 @@ QString withLineFeeds(QString text)
 
 QtPrompts::QtPrompts(QWidget* parent)
     : m_parent(parent)
-{
-}
+{}
 
 MessageAnswer QtPrompts::showMessage(const Message& message)
 {
-    QMessageBox box(qtIcon(message.icon), captionOr(message.caption),
-                    withLineFeeds(message.text), QMessageBox::NoButton, m_parent);
+    QMessageBox box(qtIcon(message.icon), captionOr(message.caption), withLineFeeds(message.text),
+                    QMessageBox::NoButton, m_parent);
     if (message.buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -63,9 +62,9 @@ MessageAnswer QtPrompts::showMessage(const Message& message)
 std::optional<QString> QtPrompts::askText(const TextPrompt& prompt)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, captionOr(prompt.caption),
-                                               withLineFeeds(prompt.prompt), QLineEdit::Normal,
-                                               prompt.defaultText, &ok);
+    const QString text =
+        QInputDialog::getText(m_parent, captionOr(prompt.caption), withLineFeeds(prompt.prompt),
+                              QLineEdit::Normal, prompt.defaultText, &ok);
     if (!ok)
         return std::nullopt;
     return text;

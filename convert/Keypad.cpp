@@ -8,9 +8,9 @@ namespace phonalyx {
 namespace {
 
 // ITU-T E.161 letter groups, Q on 7 and Z on 9.
-constexpr std::array<char, 26> kDigitOfLetter = {
-    '2', '2', '2', '3', '3', '3', '4', '4', '4', '5', '5', '5', '6',
-    '6', '6', '7', '7', '7', '7', '8', '8', '8', '9', '9', '9', '9'};
+constexpr std::array<char, 26> kDigitOfLetter = {'2', '2', '2', '3', '3', '3', '4', '4', '4',
+                                                 '5', '5', '5', '6', '6', '6', '7', '7', '7',
+                                                 '7', '8', '8', '8', '9', '9', '9', '9'};
 
 constexpr char32_t kKelvinSign = 0x212A;           // lower-cases to 'k'
 constexpr char32_t kCapitalIWithDotAbove = 0x0130; // lower-cases to 'i'
@@ -62,8 +62,8 @@ QString LettersToKeypadDigits(const QString& text)
     // lower-casing never changes the number of characters walked.
     for (char32_t c : withoutDigits.toUcs4()) {
         const char32_t lower = QChar::toLower(c);
-        const char digit = lower < 0x80 ? keypadDigitOfAscii(static_cast<char>(lower))
-                                        : keypadDigitOfNonAscii(c);
+        const char digit =
+            lower < 0x80 ? keypadDigitOfAscii(static_cast<char>(lower)) : keypadDigitOfNonAscii(c);
         if (digit != 0)
             result.append(QLatin1Char(digit));
     }

@@ -9,8 +9,7 @@ Failure::Failure(long number, QString description)
     : m_number(number)
     , m_description(std::move(description))
     , m_utf8(m_description.toStdString())
-{
-}
+{}
 
 namespace {
 

@@ -7,8 +7,7 @@ namespace phonalyx {
 GuardedHandler::GuardedHandler(Prompts& prompts, QString location)
     : m_prompts(prompts)
     , m_location(std::move(location))
-{
-}
+{}
 
 bool GuardedHandler::step(int line, const std::function<void()>& body)
 {

@@ -25,8 +25,7 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path& target)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
-                  static_cast<unsigned long long>(random()));
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random()));
     return folderOf(target) / ("." + target.filename().string() + suffix);
 }
 

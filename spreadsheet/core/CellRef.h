@@ -39,10 +39,10 @@ struct BlockRef {
     CellRect rect;
 };
 
-std::string columnLetters(std::int32_t column);            // 1 -> "A", 28 -> "AB"
-std::string toA1(CellRef cell);                            // "B7"
-std::string toA1(const CellRect& rect);                    // "B7" or "B7:D9"
-std::optional<CellRef> parseA1(std::string_view text);     // "B7", "$B$7"
+std::string columnLetters(std::int32_t column);        // 1 -> "A", 28 -> "AB"
+std::string toA1(CellRef cell);                        // "B7"
+std::string toA1(const CellRect& rect);                // "B7" or "B7:D9"
+std::optional<CellRef> parseA1(std::string_view text); // "B7", "$B$7"
 
 // "B2:D9", "B2", "A:A", "2:5", "Sheet2!A1:C3", "'My Sheet'!A:A"; reversed
 // corners are put in order. nullopt for anything that names no cells.

@@ -16,8 +16,7 @@ public:
     Range(Worksheet& sheet, CellRect rect)
         : m_sheet(&sheet)
         , m_rect(rect)
-    {
-    }
+    {}
 
     std::int32_t row() const noexcept { return m_rect.firstRow; }
     std::int32_t column() const noexcept { return m_rect.firstColumn; }

@@ -7,7 +7,6 @@ SpreadsheetError::SpreadsheetError(Kind kind, std::string file, std::string mess
     , m_kind(kind)
     , m_file(std::move(file))
     , m_message(std::move(message))
-{
-}
+{}
 
 } // namespace phonalyx::spreadsheet

@@ -10,12 +10,12 @@ namespace phonalyx::spreadsheet {
 class SpreadsheetError : public std::runtime_error {
 public:
     enum class Kind {
-        Unreadable,         // missing, a folder, no permission, I/O failure
-        UnsupportedFormat,  // .xls, .xlsb, .ods or not a workbook at all
-        Corrupt,            // damaged zip, malformed or missing part, absurd sizes
-        ProtectedCell,      // a locked cell on a protected sheet
-        Unwritable,         // the target of a save cannot be written
-        BadReference,       // a cell or block reference that names no cells
+        Unreadable,        // missing, a folder, no permission, I/O failure
+        UnsupportedFormat, // .xls, .xlsb, .ods or not a workbook at all
+        Corrupt,           // damaged zip, malformed or missing part, absurd sizes
+        ProtectedCell,     // a locked cell on a protected sheet
+        Unwritable,        // the target of a save cannot be written
+        BadReference,      // a cell or block reference that names no cells
     };
 
     SpreadsheetError(Kind kind, std::string file, std::string message);

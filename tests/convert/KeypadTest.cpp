@@ -37,7 +37,8 @@ constexpr KeypadCase kCases[] = {
     {u"1.23457E+12", "3"},
 };
 
-TEST(Keypad, MapsLettersAndDropsEverythingElse) {
+TEST(Keypad, MapsLettersAndDropsEverythingElse)
+{
     for (const auto& c : kCases) {
         const QString input = QString::fromUtf16(c.input);
         EXPECT_EQ(LettersToKeypadDigits(input), QString::fromLatin1(c.digits))
@@ -47,7 +48,8 @@ TEST(Keypad, MapsLettersAndDropsEverythingElse) {
     }
 }
 
-TEST(Keypad, Utf8PathAgreesWithTextPathForEveryCodePoint) {
+TEST(Keypad, Utf8PathAgreesWithTextPathForEveryCodePoint)
+{
     for (char32_t cp = 1; cp < 0x110000; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF)
             continue;
@@ -58,14 +60,16 @@ TEST(Keypad, Utf8PathAgreesWithTextPathForEveryCodePoint) {
     }
 }
 
-TEST(Keypad, Utf8PathDropsMalformedBytes) {
+TEST(Keypad, Utf8PathDropsMalformedBytes)
+{
     EXPECT_EQ(LettersToKeypadDigits(std::string_view("\xC4\xE2\x84"
                                                      "a\xAA\xFF"
                                                      "b")),
               "22");
 }
 
-TEST(Keypad, FilterCharsIsExactAndCaseSensitive) {
+TEST(Keypad, FilterCharsIsExactAndCaseSensitive)
+{
     struct Case {
         const char* text;
         const char* set;

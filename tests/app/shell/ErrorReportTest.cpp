@@ -31,7 +31,8 @@ TEST(ErrorReport, ShowsAnExclamationBoxWithOneOkButton)
     EXPECT_EQ(shown.caption, QStringLiteral("Application Error"));
     EXPECT_EQ(shown.icon, MessageIcon::Exclamation);
     EXPECT_EQ(shown.buttons, MessageButtons::Ok);
-    EXPECT_EQ(shown.text, ApplicationErrorText(QStringLiteral("in X "), 102, QStringLiteral("Oops")));
+    EXPECT_EQ(shown.text,
+              ApplicationErrorText(QStringLiteral("in X "), 102, QStringLiteral("Oops")));
 }
 
 } // namespace

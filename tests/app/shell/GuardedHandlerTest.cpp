@@ -51,8 +51,10 @@ TEST_F(GuardedHandlerTest, TwoFailuresGiveTwoReportsInOrder)
 {
     guard.step(100, [] { throw std::runtime_error("first"); });
     guard.step(102, [] {});
-    guard.step(104, [] { throw std::filesystem::filesystem_error(
-                             "second", std::make_error_code(std::errc::permission_denied)); });
+    guard.step(104, [] {
+        throw std::filesystem::filesystem_error("second",
+                                                std::make_error_code(std::errc::permission_denied));
+    });
     ASSERT_EQ(prompts.messages().size(), 2u);
     EXPECT_TRUE(prompts.messages()[0].text.startsWith(QStringLiteral("first\r\n")));
     EXPECT_TRUE(prompts.messages()[0].text.contains(QStringLiteral("at line 100\r\r")));
@@ -97,9 +99,14 @@ TEST(Failure, KeepsNumberAndMapsSystemErrors)
         return 0L;
     };
     EXPECT_EQ(numberOf([] { throw Failure(20476, QString()); }), 20476);
-    EXPECT_EQ(numberOf([] { throw std::system_error(std::make_error_code(std::errc::permission_denied)); }),
+    EXPECT_EQ(numberOf([] {
+                  throw std::system_error(std::make_error_code(std::errc::permission_denied));
+              }),
               FailureNumber::PermissionDenied);
-    EXPECT_EQ(numberOf([] { throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory)); }),
+    EXPECT_EQ(numberOf([] {
+                  throw std::system_error(
+                      std::make_error_code(std::errc::no_such_file_or_directory));
+              }),
               FailureNumber::PathNotFound);
     EXPECT_EQ(numberOf([] { throw std::bad_alloc(); }), FailureNumber::OutOfMemory);
     EXPECT_EQ(numberOf([] { throw 42; }), FailureNumber::ApplicationDefined);

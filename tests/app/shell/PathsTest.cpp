@@ -19,9 +19,9 @@ TEST(Paths, CollapseBackslashesFoldsDoubledSeparatorsInOnePass)
     constexpr Case cases[] = {
         {"", ""},
         {"home//ann//out//a.xlsx", "home/ann/out/a.xlsx"},
-        {"out///a.xlsx", "out//a.xlsx"},        // three in a row keep two
-        {"out////a.xlsx", "out//a.xlsx"},       // four become two
-        {"out/a.xlsx", "out/a.xlsx"},           // nothing doubled: unchanged
+        {"out///a.xlsx", "out//a.xlsx"},  // three in a row keep two
+        {"out////a.xlsx", "out//a.xlsx"}, // four become two
+        {"out/a.xlsx", "out/a.xlsx"},     // nothing doubled: unchanged
         {"/home/ann/a.xlsx", "/home/ann/a.xlsx"},
         {"//home//ann//a.xlsx", "/home/ann/a.xlsx"}, // absolute: one leading "/"
         {"////home//a.xlsx", "/home/a.xlsx"},

@@ -25,8 +25,8 @@ TEST(Scramble, EveryByteFrom1To255RoundTrips)
 TEST(Scramble, SumsAndDifferencesWrapBy255)
 {
     const QByteArray key("\x01", 1);
-    EXPECT_EQ(scrambleBytes(QByteArray("\xFE", 1), key), QByteArray("\xFF", 1)); // 255 stays
-    EXPECT_EQ(scrambleBytes(QByteArray("\xFF", 1), key), QByteArray("\x01", 1)); // 256 gives 1
+    EXPECT_EQ(scrambleBytes(QByteArray("\xFE", 1), key), QByteArray("\xFF", 1));   // 255 stays
+    EXPECT_EQ(scrambleBytes(QByteArray("\xFF", 1), key), QByteArray("\x01", 1));   // 256 gives 1
     EXPECT_EQ(unscrambleBytes(QByteArray("\x01", 1), key), QByteArray("\xFF", 1)); // 0 gives 255
     EXPECT_EQ(unscrambleBytes(scrambleBytes(QByteArray("\0", 1), key), key), QByteArray("\xFF", 1));
 }
