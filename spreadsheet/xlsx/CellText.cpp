@@ -34,20 +34,6 @@ long escapeAt(std::string_view text, std::size_t at)
     return cp;
 }
 
-void appendUtf8(std::string& out, unsigned long cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    } else {
-        out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    }
-}
-
 // Decodes one UTF-8 sequence at `i`; returns its code point (0xFFFD for an
 // invalid one) and advances `i`.
 unsigned long nextCodePoint(std::string_view s, std::size_t& i)

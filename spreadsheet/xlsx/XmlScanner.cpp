@@ -11,6 +11,8 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+} // namespace
+
 void appendUtf8(std::string& out, unsigned long cp)
 {
     if (cp < 0x80) {
@@ -30,7 +32,6 @@ void appendUtf8(std::string& out, unsigned long cp)
     }
 }
 
-} // namespace
 
 std::string_view localPart(std::string_view name) noexcept
 {

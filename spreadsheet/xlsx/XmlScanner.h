@@ -13,6 +13,9 @@
 
 namespace phonalyx::spreadsheet::xlsx {
 
+// Appends the UTF-8 form of a code point.
+void appendUtf8(std::string& out, unsigned long codePoint);
+
 class XmlError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
