@@ -1,9 +1,9 @@
 #include "Form1.h"
 
 #include "app/shell/Paths.h"
+#include "app/shell/ProgramFolder.h"
 #include "filelist/Twips.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -177,7 +177,7 @@ void Form1::connectHandlers()
 
 QString Form1::programFolder() const
 {
-    return m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
+    return m_programFolder.isEmpty() ? ProgramFolder() : m_programFolder;
 }
 
 void Form1::setProgramFolder(const QString& folder)
