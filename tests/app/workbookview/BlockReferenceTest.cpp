@@ -1,6 +1,6 @@
 #include "app/workbookview/BlockReference.h"
 
-#include "tests/app/workbookview/MemoryWorkbook.h"
+#include "tests/support/MemoryWorkbook.h"
 
 #include <gtest/gtest.h>
 

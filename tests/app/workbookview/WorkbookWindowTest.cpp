@@ -1,6 +1,6 @@
 #include "app/workbookview/WorkbookWindow.h"
 
-#include "tests/app/workbookview/MemoryWorkbook.h"
+#include "tests/support/MemoryWorkbook.h"
 #include "tests/app/workbookview/PromptDriver.h"
 
 #include <QHeaderView>

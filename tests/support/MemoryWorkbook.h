@@ -1,23 +1,36 @@
 #pragma once
-// A workbook held in memory for tests of the workbook window: named sheets of
-// texts, an active sheet, and a count of the texts the window asked for.
+// A workbook held in memory for tests: named sheets of texts, an active sheet,
+// a log of every write, locked cells that refuse writes as on a protected
+// sheet, and a count of the texts read.
 
+#include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/core/Workbook.h"
 #include "spreadsheet/core/Worksheet.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace phonalyx::test {
 
 class MemorySheet final : public spreadsheet::Worksheet {
 public:
-    MemorySheet(spreadsheet::Workbook& book, std::string name)
+    MemorySheet(spreadsheet::Workbook& book, std::string name, std::vector<std::string>& writes)
         : m_book(book)
         , m_name(std::move(name))
+        , m_writes(writes)
     {}
 
     void put(int row, int column, std::string text) { m_cells[{row, column}] = std::move(text); }
+    void put(const std::string& a1, std::string text)
+    {
+        const spreadsheet::CellRef cell = *spreadsheet::parseA1(a1);
+        put(cell.row, cell.column, std::move(text));
+    }
+    void lock(const std::string& a1) { m_locked.push_back(*spreadsheet::parseA1(a1)); }
+    std::string at(const std::string& a1) { return text(*spreadsheet::parseA1(a1)); }
+
     int textReads() const noexcept { return m_reads; }
     void resetTextReads() noexcept { m_reads = 0; }
 
@@ -25,12 +38,16 @@ public:
     spreadsheet::Workbook& workbook() override { return m_book; }
     spreadsheet::CellRect usedRect() override
     {
-        spreadsheet::CellRect rect;
+        if (m_cells.empty())
+            return spreadsheet::CellRect{};
+        spreadsheet::CellRect used{spreadsheet::kMaxRows, spreadsheet::kMaxColumns, 1, 1};
         for (const auto& [at, text] : m_cells) {
-            rect.lastRow = std::max(rect.lastRow, at.first);
-            rect.lastColumn = std::max(rect.lastColumn, at.second);
+            used.firstRow = std::min(used.firstRow, at.first);
+            used.firstColumn = std::min(used.firstColumn, at.second);
+            used.lastRow = std::max(used.lastRow, at.first);
+            used.lastColumn = std::max(used.lastColumn, at.second);
         }
-        return rect;
+        return used;
     }
     std::string text(spreadsheet::CellRef cell) override
     {
@@ -40,22 +57,30 @@ public:
     }
     void setValue(spreadsheet::CellRef cell, std::string_view value) override
     {
+        if (std::find(m_locked.begin(), m_locked.end(), cell) != m_locked.end())
+            throw spreadsheet::SpreadsheetError(spreadsheet::SpreadsheetError::Kind::ProtectedCell,
+                                                m_book.path().string(), "The cell is locked.");
+        m_writes.push_back(m_name + "!" + spreadsheet::toA1(cell) + "=" + std::string(value));
         m_cells[{cell.row, cell.column}] = std::string(value);
     }
     void forEachNonEmptyCell(const spreadsheet::CellRect& rect, const CellVisitor& visit) override
     {
-        for (auto& [at, text] : m_cells) {
+        // Stored cells in row-major order, as the map keeps them.
+        for (const auto& [at, text] : m_cells) {
             const spreadsheet::CellRef cell{at.first, at.second};
-            if (!text.empty() && rect.contains(cell))
-                if (auto written = visit(cell, text))
-                    text = *written;
+            if (text.empty() || !rect.contains(cell))
+                continue;
+            if (auto written = visit(cell, text))
+                setValue(cell, *written);
         }
     }
 
 private:
     spreadsheet::Workbook& m_book;
     std::string m_name;
+    std::vector<std::string>& m_writes;
     std::map<std::pair<int, int>, std::string> m_cells;
+    std::vector<spreadsheet::CellRef> m_locked;
     int m_reads = 0;
 };
 
@@ -67,7 +92,7 @@ public:
 
     MemorySheet& addSheet(std::string name)
     {
-        m_sheets.push_back(std::make_unique<MemorySheet>(*this, std::move(name)));
+        m_sheets.push_back(std::make_unique<MemorySheet>(*this, std::move(name), writes));
         return *m_sheets.back();
     }
     void setActive(int index) { m_active = index; }
@@ -83,6 +108,9 @@ public:
     }
     spreadsheet::Worksheet& activeSheet() override { return *m_sheets.at(std::size_t(m_active)); }
     void saveAs(const std::filesystem::path&) override {}
+
+    // "Sheet!A1=value" for every write, in order.
+    std::vector<std::string> writes;
 
 private:
     std::filesystem::path m_path;
