@@ -31,6 +31,9 @@ Content sniff(const std::filesystem::path& path)
 {
     const std::string file = path.string();
     std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error)
+        throw SpreadsheetError(SpreadsheetError::Kind::NotFound, file,
+                               "There is no file at this path.");
     if (std::filesystem::is_directory(path, error))
         throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, file,
                                "This is a folder, not a workbook.");
@@ -89,14 +92,14 @@ std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path)
         if (delimitedName)
             return openCsvWorkbook(path);
         if (ooxmlName)
-            throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, path.string(),
+            throw SpreadsheetError(SpreadsheetError::Kind::Damaged, path.string(),
                                    "The file is damaged: it is not a zip archive.");
         unsupported(path);
     case Content::Ole2: // also how an encrypted Office Open XML file is stored
         unsupported(path);
     case Content::Binary:
         if (ooxmlName)
-            throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, path.string(),
+            throw SpreadsheetError(SpreadsheetError::Kind::Damaged, path.string(),
                                    "The file is damaged: it is not a zip archive.");
         unsupported(path);
     }

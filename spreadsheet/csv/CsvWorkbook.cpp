@@ -21,7 +21,7 @@ std::string readFile(const std::filesystem::path& path)
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > kMaxFileSize)
-        throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, path.string(),
+        throw SpreadsheetError(SpreadsheetError::Kind::Damaged, path.string(),
                                "The file is too large to open (more than 2 GB).");
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -171,11 +171,11 @@ void checkDimensions(const std::filesystem::path& path, const CsvDocument& docum
 {
     const auto& records = document.records();
     if (records.size() > static_cast<std::size_t>(kMaxRows))
-        throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, path.string(),
+        throw SpreadsheetError(SpreadsheetError::Kind::Damaged, path.string(),
                                "The file has more lines than a worksheet has rows (1048576).");
     for (const CsvRecord& record : records) {
         if (record.fields.size() > static_cast<std::size_t>(kMaxColumns))
-            throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, path.string(),
+            throw SpreadsheetError(SpreadsheetError::Kind::Damaged, path.string(),
                                    "A line has more fields than a worksheet has columns (16384).");
     }
 }

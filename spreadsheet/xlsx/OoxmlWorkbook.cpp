@@ -40,7 +40,7 @@ std::string OoxmlWorkbook::readPart(const std::string& partName) const
 {
     const ZipEntry* entry = m_zip.find(partName);
     if (!entry)
-        fail(SpreadsheetError::Kind::Corrupt,
+        fail(SpreadsheetError::Kind::Damaged,
              "The file is damaged: its part \"" + partName + "\" is missing.");
     return m_zip.read(*entry);
 }
@@ -78,7 +78,7 @@ void OoxmlWorkbook::readPackage()
                  "supported.");
         readWorkbookPart();
     } catch (const XmlError& error) {
-        fail(SpreadsheetError::Kind::Corrupt,
+        fail(SpreadsheetError::Kind::Damaged,
              std::string("The file is damaged: a package part is not well-formed XML (") +
                  error.what() + ").");
     }
@@ -123,16 +123,16 @@ void OoxmlWorkbook::readWorkbookPart()
             const std::string id = unescaped(scanner.attribute("id").value_or(""));
             const auto rel = byId.find(id);
             if (rel == byId.end() || name.empty())
-                fail(SpreadsheetError::Kind::Corrupt,
+                fail(SpreadsheetError::Kind::Damaged,
                      "The file is damaged: the sheet '" + name + "' has no part.");
             if (!names.insert(lowerAscii(name)).second)
-                fail(SpreadsheetError::Kind::Corrupt,
+                fail(SpreadsheetError::Kind::Damaged,
                      "The file is damaged: two sheets are named '" + name + "'.");
             if (position == activeTab)
                 activePosition = m_sheets.size();
             if (hasType(rel->second, "worksheet")) {
                 if (!m_zip.find(rel->second.target))
-                    fail(SpreadsheetError::Kind::Corrupt,
+                    fail(SpreadsheetError::Kind::Damaged,
                          "The file is damaged: the part of sheet '" + name + "' is missing.");
                 m_sheets.push_back(
                     std::make_unique<OoxmlWorksheet>(*this, SheetInfo{name, rel->second.target}));
@@ -141,7 +141,7 @@ void OoxmlWorkbook::readWorkbookPart()
         }
     }
     if (m_sheets.empty())
-        fail(SpreadsheetError::Kind::Corrupt,
+        fail(SpreadsheetError::Kind::Damaged,
              "The file is damaged: the workbook has no worksheet.");
     m_active = std::min(activePosition, m_sheets.size() - 1);
 }
@@ -167,7 +167,7 @@ void OoxmlWorkbook::prepareCellData()
         try {
             make(readPart(part));
         } catch (const XmlError& error) {
-            fail(SpreadsheetError::Kind::Corrupt, "The file is damaged: its part \"" + part +
+            fail(SpreadsheetError::Kind::Damaged, "The file is damaged: its part \"" + part +
                                                       "\" is not well-formed (" + error.what() +
                                                       ").");
         }
@@ -191,7 +191,7 @@ std::vector<std::unique_ptr<TablePart>> OoxmlWorkbook::tablesOf(const std::strin
             if (hasType(r, "table") && !r.external && m_zip.find(r.target))
                 tables.push_back(std::make_unique<TablePart>(r.target, readPart(r.target)));
     } catch (const XmlError& error) {
-        fail(SpreadsheetError::Kind::Corrupt, "The file is damaged: a table of part \"" +
+        fail(SpreadsheetError::Kind::Damaged, "The file is damaged: a table of part \"" +
                                                   sheetPart + "\" is not well-formed (" +
                                                   error.what() + ").");
     }

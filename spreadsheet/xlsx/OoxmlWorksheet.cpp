@@ -83,7 +83,7 @@ Workbook& OoxmlWorksheet::workbook()
 
 void OoxmlWorksheet::corrupt(const std::string& what) const
 {
-    throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, m_book.path().string(),
+    throw SpreadsheetError(SpreadsheetError::Kind::Damaged, m_book.path().string(),
                            "The sheet '" + m_info.name + "' (" + m_info.partName +
                                ") is damaged: " + what + ".");
 }

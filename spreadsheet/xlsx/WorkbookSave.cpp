@@ -74,7 +74,7 @@ void OoxmlWorkbook::saveAs(const std::filesystem::path& fileName)
         }
     } catch (const XmlError& error) {
         throw SpreadsheetError(
-            SpreadsheetError::Kind::Corrupt, m_path.string(),
+            SpreadsheetError::Kind::Damaged, m_path.string(),
             std::string("The file is damaged: a package part is not well-formed (") + error.what() +
                 ").");
     }

@@ -73,7 +73,7 @@ std::string ZipReader::readAt(std::uint64_t offset, std::uint64_t size) const
 
 void ZipReader::fail(const std::string& what) const
 {
-    throw SpreadsheetError(SpreadsheetError::Kind::Corrupt, m_path.string(),
+    throw SpreadsheetError(SpreadsheetError::Kind::Damaged, m_path.string(),
                            "The file is damaged: " + what + ".");
 }
 

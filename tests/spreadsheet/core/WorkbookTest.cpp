@@ -56,8 +56,8 @@ TEST_F(WorkbookOpen, RefusesFormatsItDoesNotRead)
         {"picture.png", "\x89PNG\r\n\x1A\n" + binary, Kind::UnsupportedFormat},
         {"notes.doc", "plain text", Kind::UnsupportedFormat},
         {"data.csv", binary, Kind::UnsupportedFormat}, // NUL bytes are not text
-        {"renamed.xlsx", "a,b\n1,2\n", Kind::Corrupt}, // not a zip archive
-        {"empty.xlsx", "", Kind::Corrupt},
+        {"renamed.xlsx", "a,b\n1,2\n", Kind::Damaged}, // not a zip archive
+        {"empty.xlsx", "", Kind::Damaged},
     };
     for (const Case& c : kCases)
         expectRefused(write(c.name, c.bytes), c.kind);
@@ -67,7 +67,7 @@ TEST_F(WorkbookOpen, RefusesFoldersDevicesAndMissingFiles)
 {
     std::filesystem::create_directory(folder() / "folder.xlsx");
     expectRefused(folder() / "folder.xlsx", SpreadsheetError::Kind::Unreadable);
-    expectRefused(folder() / "missing.csv", SpreadsheetError::Kind::Unreadable);
+    expectRefused(folder() / "missing.csv", SpreadsheetError::Kind::NotFound);
     if (std::filesystem::exists("/dev/null")) // a device never reads as a workbook
         expectRefused("/dev/null", SpreadsheetError::Kind::Unreadable);
 }

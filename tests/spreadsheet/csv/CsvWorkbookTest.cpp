@@ -174,7 +174,7 @@ TEST_F(CsvWorkbookTest, RefusesFilesBeyondASheetsSize)
         openCsvWorkbook(path);
         FAIL() << "opened " << kMaxColumns + 1 << " columns";
     } catch (const SpreadsheetError& error) {
-        EXPECT_EQ(error.kind(), SpreadsheetError::Kind::Corrupt);
+        EXPECT_EQ(error.kind(), SpreadsheetError::Kind::Damaged);
         EXPECT_EQ(error.file(), path.string());
     }
 }

@@ -96,40 +96,40 @@ TEST(XlsxBadInput, EachFailsWithAClearError)
 {
     const std::string good = sheetWith("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
     const BadInput cases[] = {
-        {"truncated zip", good.substr(0, good.size() / 2), Kind::Corrupt, "truncated"},
-        {"damaged compressed data", damagedData(), Kind::Corrupt, "sheet1.xml"},
+        {"truncated zip", good.substr(0, good.size() / 2), Kind::Damaged, "truncated"},
+        {"damaged compressed data", damagedData(), Kind::Damaged, "sheet1.xml"},
         {"size beyond the bound", withDeclaredSize(good, "xl/worksheets/sheet1.xml", 0x7fffffff),
-         Kind::Corrupt, "more than 1 GiB"},
+         Kind::Damaged, "more than 1 GiB"},
         {"expansion of a decompression bomb",
-         withDeclaredSize(good, "xl/worksheets/sheet1.xml", 200u << 20), Kind::Corrupt,
+         withDeclaredSize(good, "xl/worksheets/sheet1.xml", 200u << 20), Kind::Damaged,
          "times its stored size"},
-        {"size that lies", withDeclaredSize(good, "xl/worksheets/sheet1.xml", 10), Kind::Corrupt,
+        {"size that lies", withDeclaredSize(good, "xl/worksheets/sheet1.xml", 10), Kind::Damaged,
          "sheet1.xml"},
-        {"missing sheet part", withoutPart("xl/worksheets/sheet1.xml"), Kind::Corrupt, "missing"},
-        {"missing workbook part", withoutPart("xl/workbook.xml"), Kind::Corrupt, "xl/workbook.xml"},
+        {"missing sheet part", withoutPart("xl/worksheets/sheet1.xml"), Kind::Damaged, "missing"},
+        {"missing workbook part", withoutPart("xl/workbook.xml"), Kind::Damaged, "xl/workbook.xml"},
         {"malformed sheet",
          withPart("xl/worksheets/sheet1.xml",
                   "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"),
-         Kind::Corrupt, "not closed"},
+         Kind::Damaged, "not closed"},
         {"malformed workbook",
          withPart("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\"/"),
-         Kind::Corrupt, "well-formed"},
+         Kind::Damaged, "well-formed"},
         {"row beyond the sheet",
-         sheetWith("<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>"), Kind::Corrupt,
+         sheetWith("<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>"), Kind::Damaged,
          "1048577"},
         {"column beyond the sheet", sheetWith("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"),
-         Kind::Corrupt, "XFE1"},
+         Kind::Damaged, "XFE1"},
         {"cell outside its row", sheetWith("<row r=\"1\"><c r=\"A2\"><v>1</v></c></row>"),
-         Kind::Corrupt, "A2"},
+         Kind::Damaged, "A2"},
         {"unknown cell type", sheetWith("<row r=\"1\"><c r=\"A1\" t=\"q\"><v>1</v></c></row>"),
-         Kind::Corrupt, "type"},
+         Kind::Damaged, "type"},
         {"shared string that does not exist",
-         sheetWith("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"), Kind::Corrupt,
+         sheetWith("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"), Kind::Damaged,
          "shared string"},
         {"entity declarations",
          withPart("xl/worksheets/sheet1.xml",
                   "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><worksheet><sheetData/></worksheet>"),
-         Kind::Corrupt, "document type"},
+         Kind::Damaged, "document type"},
         {"legacy or encrypted file",
          std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'),
          Kind::UnsupportedFormat, "not supported"},
@@ -219,7 +219,7 @@ TEST(XlsxBadInput, EveryTruncationOfASheetFailsCleanly)
                                   [](CellRef, std::string_view) { return std::nullopt; });
             book->saveAs(dir / "out.xlsx");
         } catch (const SpreadsheetError& error) {
-            EXPECT_EQ(error.kind(), Kind::Corrupt) << error.what();
+            EXPECT_EQ(error.kind(), Kind::Damaged) << error.what();
         }
     }
 }
