@@ -2,6 +2,7 @@
 
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/csv/CsvWorkbook.h"
+#include "spreadsheet/ods/OpenDocument.h"
 #include "spreadsheet/xlsx/XlsxWorkbook.h"
 
 #include <algorithm>
@@ -84,11 +85,17 @@ std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path)
 
     switch (content) {
     case Content::Zip:
-        // .xlsb and .ods are zip archives as well, but of other formats.
-        if (extension == ".xlsb" || extension == ".ods")
+        if (isOpenDocumentPackage(path))
+            return openOdsWorkbook(path);
+        // .xlsb is a zip archive as well, but of another format.
+        if (extension == ".xlsb")
             unsupported(path);
         return openXlsxWorkbook(path);
     case Content::Text:
+        if (extension == ".fods")
+            throw SpreadsheetError(SpreadsheetError::Kind::UnsupportedFormat, path.string(),
+                                   "Flat XML spreadsheets (.fods) are not supported; save it "
+                                   "as .ods.");
         if (delimitedName)
             return openCsvWorkbook(path);
         if (ooxmlName)

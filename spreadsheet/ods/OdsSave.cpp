@@ -1,0 +1,49 @@
+// Saving an OdsWorkbook: the mimetype entry first and stored, as readers
+// expect to find it at a fixed offset; content.xml rebuilt when a sheet was
+// written; every other entry copied with its stored bytes.
+
+#include "ContentWriter.h"
+#include "OdsWorkbook.h"
+#include "spreadsheet/core/AtomicFile.h"
+#include "spreadsheet/xlsx/ZipWriter.h"
+
+namespace phonalyx::spreadsheet::ods {
+
+void OdsWorkbook::saveAs(const std::filesystem::path& fileName)
+{
+    std::vector<TableEdits> tables;
+    for (const auto& sheet : m_sheets)
+        if (!sheet->edits().empty())
+            tables.push_back({&sheet->layout(), &sheet->edits()});
+
+    AtomicFile out(fileName);
+    xlsx::ZipWriter zip(out);
+    const auto& entries = m_zip.entries();
+    const xlsx::ZipEntry* mimetype = m_zip.find("mimetype");
+    if (mimetype && &entries.front() == mimetype && mimetype->method == 0)
+        zip.copyEntry(m_zip, *mimetype);
+    else
+        zip.addStoredEntry("mimetype", m_packageType);
+    for (const auto& entry : entries) {
+        if (&entry == mimetype)
+            continue;
+        if (tables.empty() || entry.name != m_contentName) {
+            zip.copyEntry(m_zip, entry);
+            continue;
+        }
+        zip.beginEntry(entry.name);
+        try {
+            writeContent(m_content, m_prefixes, tables,
+                         [&](std::string_view slice) { zip.append(slice); });
+        } catch (const xlsx::XmlError& error) {
+            fail(SpreadsheetError::Kind::Damaged,
+                 std::string("A table row is not well-formed XML (") + error.what() + ").",
+                 m_contentName);
+        }
+        zip.endEntry();
+    }
+    zip.finish();
+    out.commit();
+}
+
+} // namespace phonalyx::spreadsheet::ods
