@@ -45,15 +45,28 @@ bool dropsOnWrite(std::string_view qualified)
     return std::find(std::begin(dropped), std::end(dropped), local) != std::end(dropped);
 }
 
+// The attributes of a formula's cached result, dropped so that applications
+// calculate the formula when they load the document.
+bool isCachedResult(std::string_view qualified)
+{
+    static constexpr std::string_view cached[] = {"value-type",    "value",
+                                                  "date-value",    "time-value",
+                                                  "boolean-value", "string-value",
+                                                  "currency"};
+    const std::string_view local = xlsx::localPart(qualified);
+    return std::find(std::begin(cached), std::end(cached), local) != std::end(cached);
+}
+
 // The start tag of the scanner's element with a repeat attribute set to
 // `count` (dropped for 1) and everything else as read.
 void appendStartTag(std::string& out, const XmlScanner& scan, std::string_view repeatName,
-                    std::int32_t count, const std::string& tablePrefix)
+                    std::int32_t count, const std::string& tablePrefix, bool dropCachedResult)
 {
     out += '<';
     out += scan.name();
     xlsx::forEachAttribute(scan.rawAttributes(), [&](std::string_view name, std::string_view value) {
-        if (xlsx::localPart(name) == repeatName && !name.starts_with("xmlns"))
+        if (!name.starts_with("xmlns") && (xlsx::localPart(name) == repeatName ||
+                                           (dropCachedResult && isCachedResult(name))))
             return;
         out += ' ';
         out += name;
@@ -75,9 +88,11 @@ void appendStartTag(std::string& out, const XmlScanner& scan, std::string_view r
 class Writer {
 public:
     Writer(std::string_view content, const Prefixes& prefixes,
+           std::span<const std::uint64_t> recalculate,
            const std::function<void(std::string_view)>& sink)
         : m_content(content)
         , m_prefixes(prefixes)
+        , m_recalculate(recalculate)
         , m_sink(sink)
     {}
 
@@ -109,9 +124,34 @@ private:
     {
         while (m_pos < offset) {
             const std::uint64_t slice = std::min<std::uint64_t>(offset - m_pos, 1u << 20);
-            emit(m_content.substr(m_pos, slice));
-            m_pos += slice;
+            m_pos = copy(m_pos, m_pos + slice, m_out);
+            if (m_out.size() >= (1u << 20))
+                flush();
         }
+    }
+
+    bool recalculates(std::uint64_t cellBegin) const
+    {
+        return std::binary_search(m_recalculate.begin(), m_recalculate.end(), cellBegin);
+    }
+
+    // Appends content bytes [begin, end): as read, but for the formula cells
+    // there, whose start tags lose their cached results. Returns where the
+    // copy ended: past `end` when a start tag straddled it.
+    std::uint64_t copy(std::uint64_t begin, std::uint64_t end, std::string& out) const
+    {
+        auto formula = std::lower_bound(m_recalculate.begin(), m_recalculate.end(), begin);
+        while (formula != m_recalculate.end() && *formula < end) {
+            out += m_content.substr(begin, *formula - begin);
+            XmlScanner tag(m_content, *formula);
+            tag.next();
+            appendStartTag(out, tag, {}, 1, m_prefixes.table, true);
+            begin = tag.end();
+            ++formula;
+        }
+        if (begin < end)
+            out += m_content.substr(begin, end - begin);
+        return std::max(begin, end);
     }
 
     void writeTable(const TableLayout& table, Edits edits)
@@ -143,16 +183,15 @@ private:
         const std::string_view element = m_content.substr(run.begin, run.end - run.begin);
         XmlScanner scan(element);
         scan.next();
-        const std::string_view children = element.substr(scan.end());
         std::int32_t row = run.row;
         std::size_t e = 0;
         const auto copies = [&](std::int32_t count) {
             if (count <= 0)
                 return;
-            std::string tag;
-            appendStartTag(tag, scan, "number-rows-repeated", count, m_prefixes.table);
-            emit(tag);
-            emit(children);
+            std::string out;
+            appendStartTag(out, scan, "number-rows-repeated", count, m_prefixes.table, false);
+            copy(run.begin + scan.end(), run.end, out);
+            emit(out);
         };
         while (e < edits.size()) {
             const std::int32_t target = edits[e].row;
@@ -160,17 +199,19 @@ private:
             while (end < edits.size() && edits[end].row == target)
                 ++end;
             copies(target - row);
-            writeEditedRow(scan, element, edits.subspan(e, end - e));
+            writeEditedRow(scan, run.begin, edits.subspan(e, end - e));
             row = target + 1;
             e = end;
         }
         copies(run.row + run.repeat - row);
     }
 
-    void writeEditedRow(const XmlScanner& rowTag, std::string_view element, Edits edits)
+    // The row at `rowBegin` in content, with the edits of one of its rows.
+    void writeEditedRow(const XmlScanner& rowTag, std::uint64_t rowBegin, Edits edits)
     {
+        const std::string_view element = m_content.substr(rowBegin);
         std::string out;
-        appendStartTag(out, rowTag, "number-rows-repeated", 1, m_prefixes.table);
+        appendStartTag(out, rowTag, "number-rows-repeated", 1, m_prefixes.table, false);
         if (rowTag.selfClosing()) {
             out.resize(out.size() - 2);
             out += '>';
@@ -193,6 +234,8 @@ private:
                     out += scan.token();
                     continue;
                 }
+                if (scan.localName() == "table-row")
+                    throw xlsx::XmlError("a table row inside a table row");
                 const std::string_view name = scan.localName();
                 const bool cell = name == "table-cell" || name == "covered-table-cell";
                 const std::int32_t repeat =
@@ -201,18 +244,17 @@ private:
                 scan.skipElement();
                 const std::string_view cellElement = element.substr(at, scan.end() - at);
                 if (!cell || e >= edits.size() || edits[e].column >= column + repeat) {
-                    out += cellElement;
+                    copy(rowBegin + at, rowBegin + scan.end(), out);
                     column += repeat;
                     continue;
                 }
-                const std::string_view cellChildren =
-                    element.substr(cellTag.end(), scan.end() - cellTag.end());
+                const bool formula = recalculates(rowBegin + at);
                 const auto copies = [&](std::int32_t count) {
                     if (count <= 0)
                         return;
                     appendStartTag(out, cellTag, "number-columns-repeated", count,
-                                   m_prefixes.table);
-                    out += cellChildren;
+                                   m_prefixes.table, formula);
+                    copy(rowBegin + cellTag.end(), rowBegin + scan.end(), out);
                 };
                 const std::int32_t last = column + repeat - 1;
                 while (e < edits.size() && edits[e].column <= last) {
@@ -232,7 +274,7 @@ private:
             out += rowTag.name();
             out += '>';
         } else {
-            out += element.substr(closeTag);
+            out += element.substr(closeTag, scan.end() - closeTag);
         }
         emit(out);
     }
@@ -353,6 +395,7 @@ private:
 
     std::string_view m_content;
     const Prefixes& m_prefixes;
+    std::span<const std::uint64_t> m_recalculate; // formula cells, by start offset
     const std::function<void(std::string_view)>& m_sink;
     const CellEdits* m_values = nullptr;
     std::uint64_t m_pos = 0;
@@ -410,9 +453,10 @@ void appendParagraphs(std::string& out, std::string_view value, const std::strin
 
 void writeContent(std::string_view content, const Prefixes& prefixes,
                   const std::vector<TableEdits>& tables,
+                  std::span<const std::uint64_t> recalculate,
                   const std::function<void(std::string_view)>& sink)
 {
-    Writer(content, prefixes, sink).write(tables);
+    Writer(content, prefixes, recalculate, sink).write(tables);
 }
 
 } // namespace phonalyx::spreadsheet::ods

@@ -7,6 +7,7 @@
 #include "TableLayout.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +21,12 @@ struct TableEdits {
     const CellEdits* edits;
 };
 
-// Streams the new content part to `sink` in slices. Throws xlsx::XmlError
-// for a row that is not well-formed.
+// Streams the new content part to `sink` in slices. The formula cells that
+// start at the offsets of `recalculate` (in order) lose their cached results.
+// Throws xlsx::XmlError for a row that is not well-formed.
 void writeContent(std::string_view content, const Prefixes& prefixes,
                   const std::vector<TableEdits>& tables,
+                  std::span<const std::uint64_t> recalculate,
                   const std::function<void(std::string_view)>& sink);
 
 // A written value as the paragraphs of a cell: line breaks start a new

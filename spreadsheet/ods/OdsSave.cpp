@@ -15,6 +15,16 @@ void OdsWorkbook::saveAs(const std::filesystem::path& fileName)
     for (const auto& sheet : m_sheets)
         if (!sheet->edits().empty())
             tables.push_back({&sheet->layout(), &sheet->edits()});
+    // Formulas left in a changed document may depend on the written cells.
+    // The format has no "recalculate on load" flag; a formula cell without a
+    // cached result is one that applications calculate when they load it, so
+    // the remaining formulas lose theirs and keep their paragraphs, which
+    // readers that never calculate show as before.
+    std::vector<std::uint64_t> recalculate;
+    if (!tables.empty())
+        for (const auto& sheet : m_sheets)
+            recalculate.insert(recalculate.end(), sheet->layout().formulaCells.begin(),
+                               sheet->layout().formulaCells.end());
 
     AtomicFile out(fileName);
     xlsx::ZipWriter zip(out);
@@ -33,7 +43,7 @@ void OdsWorkbook::saveAs(const std::filesystem::path& fileName)
         }
         zip.beginEntry(entry.name);
         try {
-            writeContent(m_content, m_prefixes, tables,
+            writeContent(m_content, m_prefixes, tables, recalculate,
                          [&](std::string_view slice) { zip.append(slice); });
         } catch (const xlsx::XmlError& error) {
             fail(SpreadsheetError::Kind::Damaged,

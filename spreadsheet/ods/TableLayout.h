@@ -41,6 +41,7 @@ struct TableLayout {
     std::vector<ColumnRun> columns;
     std::vector<RowRun> rows;
     std::vector<CellRun> cells;
+    std::vector<std::uint64_t> formulaCells; // start offsets of every formula cell
     std::uint64_t rowsEnd = 0;  // where new rows go: after the last row
     std::int32_t rowCount = 0;  // rows the table holds, repeats counted
     // The cells that show something, if any.

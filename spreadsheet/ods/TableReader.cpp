@@ -167,6 +167,8 @@ private:
         const auto type = standardAttribute(attributes, "value-type");
         bool content = type && *type != "void";
         const auto styleName = standardAttribute(attributes, "style-name");
+        if (standardAttribute(attributes, "formula"))
+            m_table.formulaCells.push_back(begin);
         if (!m_scan.selfClosing()) {
             int depth = 1;
             while (depth > 0) {

@@ -100,7 +100,14 @@ TEST_F(OdsWrite, WrittenCellsLoseValueAndFormulaButKeepStyleSpanAndNote)
         "<table:table-cell table:formula=\"of:=[.A1]*2\" office:value-type=\"float\" "
         "office:value=\"10\"><text:p>10</text:p></table:table-cell>" +
         valueCell("float", "7", "7", "ce1");
-    const auto book = open(OdsBuilder().automaticStyles(kStyles).table("Sheet1", row(cells)));
+    // A formula left alone, on another sheet.
+    const std::string other = "<table:table-cell table:formula=\"of:=[Sheet1.C1]\" "
+                              "office:value-type=\"float\" office:value=\"10\" "
+                              "calcext:value-type=\"float\"><text:p>10</text:p></table:table-cell>";
+    const auto book = open(OdsBuilder()
+                               .automaticStyles(kStyles)
+                               .table("Sheet1", row(cells))
+                               .table("Other", row(other, 2)));
     Worksheet& sheet = book->activeSheet();
     sheet.setValue({1, 1}, "digits 1");
     sheet.setValue({1, 3}, "20");
@@ -113,11 +120,17 @@ TEST_F(OdsWrite, WrittenCellsLoseValueAndFormulaButKeepStyleSpanAndNote)
                                    "<office:annotation><text:p>note</text:p></office:annotation>"
                                    "<text:p>digits 1</text:p></table:table-cell>"
                                    "<table:covered-table-cell/>"));
-    EXPECT_THAT(content, Not(HasSubstr("table:formula")));
+    EXPECT_THAT(content, Not(HasSubstr("of:=[.A1]*2")));
     EXPECT_THAT(content, HasSubstr("<table:table-cell table:style-name=\"ce1\"/>"));
+    // The remaining formula loses its cached result, so that applications
+    // calculate it on load; its paragraph stays for those that never do.
+    EXPECT_THAT(content, HasSubstr("<table:table-row table:number-rows-repeated=\"2\">"
+                                   "<table:table-cell table:formula=\"of:=[Sheet1.C1]\">"
+                                   "<text:p>10</text:p></table:table-cell></table:table-row>"));
     const auto again = reopen();
     EXPECT_EQ(grid(again->activeSheet(), 1, 4),
               (std::vector<std::string>{"A1=digits 1", "B1=", "C1=20", "D1="}));
+    EXPECT_EQ(again->worksheetNamed("Other")->text({2, 1}), "10");
 }
 
 TEST_F(OdsWrite, ProtectedSheetRefusesLockedCellsOnly)
