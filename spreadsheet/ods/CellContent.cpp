@@ -52,16 +52,6 @@ std::optional<double> parseDouble(std::string_view text)
     return value;
 }
 
-bool isErrorResult(std::string_view rawAttributes)
-{
-    bool error = false;
-    xlsx::forEachAttribute(rawAttributes, [&](std::string_view qualified, std::string_view value) {
-        if (xlsx::localPart(qualified) == "value-type" && value == "error")
-            error = true;
-    });
-    return error;
-}
-
 } // namespace
 
 std::optional<std::string_view> standardAttribute(std::string_view rawAttributes,
@@ -154,6 +144,15 @@ std::string storedText(std::string_view element)
     XmlScanner scan(element);
     if (scan.next() != XmlScanner::Token::StartTag || scan.selfClosing())
         return {};
+    // Most cells hold one plain paragraph: <text:p>plain text</text:p>.
+    const std::string_view rest = element.substr(scan.end());
+    constexpr std::string_view open = "<text:p>", close = "</text:p></";
+    if (rest.starts_with(open)) {
+        const auto lt = rest.find('<', open.size());
+        if (lt != std::string_view::npos && rest.substr(lt).starts_with(close) &&
+            rest.find('<', lt + close.size()) == std::string_view::npos)
+            return xlsx::unescaped(rest.substr(open.size(), lt - open.size()));
+    }
     std::string out;
     int depth = 1;
     int paragraphDepth = 0; // depth of the open paragraph, 0 outside one
@@ -213,29 +212,61 @@ std::string storedText(std::string_view element)
     return out;
 }
 
+namespace {
+
+// The value attributes of a cell's start tag, read in one pass.
+struct ValueAttributes {
+    std::string_view type, value, dateValue, timeValue, booleanValue;
+    std::optional<std::string_view> stringValue;
+    bool error = false; // a formula's error result
+};
+
+ValueAttributes valueAttributes(std::string_view raw)
+{
+    ValueAttributes v;
+    xlsx::forEachAttribute(raw, [&](std::string_view qualified, std::string_view value) {
+        const std::string_view local = xlsx::localPart(qualified);
+        if (qualified.starts_with("calcext:") || qualified.starts_with("loext:")) {
+            v.error = v.error || (local == "value-type" && value == "error");
+            return;
+        }
+        if (local == "value-type")
+            v.type = value;
+        else if (local == "value")
+            v.value = value;
+        else if (local == "date-value")
+            v.dateValue = value;
+        else if (local == "time-value")
+            v.timeValue = value;
+        else if (local == "boolean-value")
+            v.booleanValue = value;
+        else if (local == "string-value")
+            v.stringValue = value;
+    });
+    return v;
+}
+
+} // namespace
+
 std::string displayText(std::string_view element, const CellStyle& style, double nullDate)
 {
     XmlScanner scan(element);
     if (scan.next() != XmlScanner::Token::StartTag)
         return {};
-    const std::string_view attributes = scan.rawAttributes();
-    const std::string_view type = standardAttribute(attributes, "value-type").value_or("");
+    const ValueAttributes attributes = valueAttributes(scan.rawAttributes());
+    const std::string_view type = attributes.type;
     const DataFormat* format = style.format;
 
     std::optional<double> number;
     if (type == "float" || type == "percentage" || type == "currency") {
-        if (const auto value = standardAttribute(attributes, "value"))
-            number = parseDouble(*value);
+        number = parseDouble(attributes.value);
     } else if (type == "date") {
-        if (const auto value = standardAttribute(attributes, "date-value"))
-            if (const auto days = daysSince1899(*value))
-                number = *days - nullDate;
+        if (const auto days = daysSince1899(attributes.dateValue))
+            number = *days - nullDate;
     } else if (type == "time") {
-        if (const auto value = standardAttribute(attributes, "time-value"))
-            number = durationDays(*value);
-    } else if (type == "boolean") {
-        if (const auto value = standardAttribute(attributes, "boolean-value"))
-            number = *value == "true" || *value == "1" ? 1.0 : 0.0;
+        number = durationDays(attributes.timeValue);
+    } else if (type == "boolean" && !attributes.booleanValue.empty()) {
+        number = attributes.booleanValue == "true" || attributes.booleanValue == "1" ? 1.0 : 0.0;
     }
 
     if (number) {
@@ -257,11 +288,10 @@ std::string displayText(std::string_view element, const CellStyle& style, double
     }
 
     std::string text = storedText(element);
-    if (text.empty() && (type == "string" || type.empty()))
-        if (const auto value = standardAttribute(attributes, "string-value"))
-            text = xlsx::unescaped(*value);
+    if (text.empty() && (type == "string" || type.empty()) && attributes.stringValue)
+        text = xlsx::unescaped(*attributes.stringValue);
     if (format && format->kind() == DataFormat::Kind::Text && type == "string" &&
-        !isErrorResult(attributes))
+        !attributes.error)
         return format->text(text);
     return text;
 }

@@ -1,10 +1,11 @@
 #include "ContentWriter.h"
 
-#include "OdsWorkbook.h"
-#include "TableReader.h"
+#include "ContentReader.h"
+#include "PartStream.h"
 #include "spreadsheet/xlsx/XmlScanner.h"
 
 #include <algorithm>
+#include <limits>
 #include <span>
 
 namespace phonalyx::spreadsheet::ods {
@@ -85,12 +86,30 @@ void appendStartTag(std::string& out, const XmlScanner& scan, std::string_view r
     out += scan.selfClosing() ? "/>" : ">";
 }
 
+// The end of a cell element whose only child is one plain paragraph
+// (<text:p>text</text:p>), as most are; npos for any other. `tagEnd` is where
+// the cell's start tag ends in `xml`.
+std::size_t plainCellEnd(std::string_view xml, std::size_t tagEnd, std::string_view cellName)
+{
+    constexpr std::string_view open = "<text:p>", close = "</text:p></";
+    const std::string_view rest = xml.substr(tagEnd);
+    if (!rest.starts_with(open))
+        return std::string_view::npos;
+    const auto lt = rest.find('<', open.size());
+    if (lt == std::string_view::npos || !rest.substr(lt).starts_with(close))
+        return std::string_view::npos;
+    const std::string_view end = rest.substr(lt + close.size());
+    if (!end.starts_with(cellName) || end.size() <= cellName.size() || end[cellName.size()] != '>')
+        return std::string_view::npos;
+    return tagEnd + lt + close.size() + cellName.size() + 1;
+}
+
 class Writer {
 public:
-    Writer(std::string_view content, const Prefixes& prefixes,
+    Writer(PartStream& content, const Prefixes& prefixes,
            std::span<const std::uint64_t> recalculate,
            const std::function<void(std::string_view)>& sink)
-        : m_content(content)
+        : m_part(content)
         , m_prefixes(prefixes)
         , m_recalculate(recalculate)
         , m_sink(sink)
@@ -103,7 +122,7 @@ public:
             m_values = table.edits;
             writeTable(*table.layout, table.edits->all());
         }
-        copyTo(m_content.size());
+        copyTo(std::numeric_limits<std::uint64_t>::max());
         flush();
     }
 
@@ -120,13 +139,18 @@ private:
         if (m_out.size() >= (1u << 20))
             flush();
     }
+    // Copies the part up to `offset` (or its end) as it streams in.
     void copyTo(std::uint64_t offset)
     {
         while (m_pos < offset) {
-            const std::uint64_t slice = std::min<std::uint64_t>(offset - m_pos, 1u << 20);
-            m_pos = copy(m_pos, m_pos + slice, m_out);
+            m_part.fill(std::min(offset, m_pos + (1u << 20)));
+            const std::uint64_t end = std::min(offset, m_part.end());
+            if (end <= m_pos)
+                break; // the end of the part
+            m_pos = copy(m_pos, end, m_out);
             if (m_out.size() >= (1u << 20))
                 flush();
+            m_part.release(m_pos);
         }
     }
 
@@ -138,19 +162,28 @@ private:
     // Appends content bytes [begin, end): as read, but for the formula cells
     // there, whose start tags lose their cached results. Returns where the
     // copy ended: past `end` when a start tag straddled it.
-    std::uint64_t copy(std::uint64_t begin, std::uint64_t end, std::string& out) const
+    std::uint64_t copy(std::uint64_t begin, std::uint64_t end, std::string& out)
     {
         auto formula = std::lower_bound(m_recalculate.begin(), m_recalculate.end(), begin);
         while (formula != m_recalculate.end() && *formula < end) {
-            out += m_content.substr(begin, *formula - begin);
-            XmlScanner tag(m_content, *formula);
-            tag.next();
-            appendStartTag(out, tag, {}, 1, m_prefixes.table, true);
-            begin = tag.end();
+            out += m_part.bytes(begin, *formula);
+            for (;;) {
+                XmlScanner tag(m_part.window(), *formula - m_part.base());
+                try {
+                    tag.next();
+                } catch (const xlsx::XmlError&) {
+                    if (m_part.grow())
+                        continue; // the tag runs past what is inflated
+                    throw;
+                }
+                appendStartTag(out, tag, {}, 1, m_prefixes.table, true);
+                begin = m_part.base() + tag.end();
+                break;
+            }
             ++formula;
         }
         if (begin < end)
-            out += m_content.substr(begin, end - begin);
+            out += m_part.bytes(begin, end);
         return std::max(begin, end);
     }
 
@@ -167,8 +200,10 @@ private:
             while (end < edits.size() && edits[end].row <= last)
                 ++end;
             copyTo(run.begin);
+            m_part.fill(run.end);
             writeRowRun(run, edits.subspan(e, end - e));
             m_pos = run.end;
+            m_part.release(m_pos);
             e = end;
         }
         if (e < edits.size()) {
@@ -180,7 +215,7 @@ private:
     // The row run with the rows that hold edits taken out of its repeat.
     void writeRowRun(const RowRun& run, Edits edits)
     {
-        const std::string_view element = m_content.substr(run.begin, run.end - run.begin);
+        const std::string_view element = m_part.bytes(run.begin, run.end);
         XmlScanner scan(element);
         scan.next();
         std::int32_t row = run.row;
@@ -199,17 +234,19 @@ private:
             while (end < edits.size() && edits[end].row == target)
                 ++end;
             copies(target - row);
-            writeEditedRow(scan, run.begin, edits.subspan(e, end - e));
+            writeEditedRow(scan, element, run.begin, edits.subspan(e, end - e));
             row = target + 1;
             e = end;
         }
         copies(run.row + run.repeat - row);
     }
 
-    // The row at `rowBegin` in content, with the edits of one of its rows.
-    void writeEditedRow(const XmlScanner& rowTag, std::uint64_t rowBegin, Edits edits)
+    // The row `element` at `rowBegin` in content, with the edits of one of
+    // its rows. The whole row is inflated, so copies within it never grow
+    // the window under `element`.
+    void writeEditedRow(const XmlScanner& rowTag, std::string_view element, std::uint64_t rowBegin,
+                        Edits edits)
     {
-        const std::string_view element = m_content.substr(rowBegin);
         std::string out;
         appendStartTag(out, rowTag, "number-rows-repeated", 1, m_prefixes.table, false);
         if (rowTag.selfClosing()) {
@@ -241,7 +278,13 @@ private:
                 const std::int32_t repeat =
                     cell ? repeatCount(scan, "number-columns-repeated", kMaxColumns) : 0;
                 const XmlScanner cellTag = scan;
-                scan.skipElement();
+                const std::size_t plainEnd =
+                    cell && !scan.selfClosing() ? plainCellEnd(element, scan.end(), scan.name())
+                                                : std::string_view::npos;
+                if (plainEnd != std::string_view::npos)
+                    scan = XmlScanner(element, plainEnd);
+                else
+                    scan.skipElement();
                 const std::string_view cellElement = element.substr(at, scan.end() - at);
                 if (!cell || e >= edits.size() || edits[e].column >= column + repeat) {
                     copy(rowBegin + at, rowBegin + scan.end(), out);
@@ -306,7 +349,10 @@ private:
             out += ' ' + m_prefixes.office + ":value-type=\"string\"";
         // Notes come before the paragraphs; drawings anchored to the cell after.
         std::string before, after;
-        if (!tag.selfClosing()) {
+        const bool plain = !tag.selfClosing() &&
+                           plainCellEnd(element, tag.end() - tag.begin(), tag.name()) ==
+                               element.size();
+        if (!tag.selfClosing() && !plain) {
             XmlScanner scan(element, tag.end() - tag.begin());
             for (;;) {
                 const std::size_t at = scan.position();
@@ -393,7 +439,7 @@ private:
         emit(out);
     }
 
-    std::string_view m_content;
+    PartStream& m_part;
     const Prefixes& m_prefixes;
     std::span<const std::uint64_t> m_recalculate; // formula cells, by start offset
     const std::function<void(std::string_view)>& m_sink;
@@ -451,7 +497,7 @@ void appendParagraphs(std::string& out, std::string_view value, const std::strin
     out += "</" + p + '>';
 }
 
-void writeContent(std::string_view content, const Prefixes& prefixes,
+void writeContent(PartStream& content, const Prefixes& prefixes,
                   const std::vector<TableEdits>& tables,
                   std::span<const std::uint64_t> recalculate,
                   const std::function<void(std::string_view)>& sink)

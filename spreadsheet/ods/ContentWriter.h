@@ -15,16 +15,18 @@
 namespace phonalyx::spreadsheet::ods {
 
 struct Prefixes;
+class PartStream;
 
 struct TableEdits {
     const TableLayout* layout;
     const CellEdits* edits;
 };
 
-// Streams the new content part to `sink` in slices. The formula cells that
+// Streams the new content part to `sink` in slices, reading the old one as
+// it inflates. The formula cells that
 // start at the offsets of `recalculate` (in order) lose their cached results.
 // Throws xlsx::XmlError for a row that is not well-formed.
-void writeContent(std::string_view content, const Prefixes& prefixes,
+void writeContent(PartStream& content, const Prefixes& prefixes,
                   const std::vector<TableEdits>& tables,
                   std::span<const std::uint64_t> recalculate,
                   const std::function<void(std::string_view)>& sink);

@@ -437,17 +437,19 @@ struct DataStyles::Impl {
     }
 };
 
-DataStyles::DataStyles(std::string_view stylesXml, std::string_view automaticStylesXml)
+DataStyles::DataStyles(std::string_view stylesXml, std::string_view automaticStylesXml,
+                       std::uint64_t automaticOffset)
     : m_impl(std::make_unique<Impl>())
 {
-    const auto parse = [](pugi::xml_document& doc, std::string_view xml, bool stylesPart) {
+    const auto parse = [&](pugi::xml_document& doc, std::string_view xml, bool stylesPart) {
         if (xml.empty())
             return;
         const auto result = doc.load_buffer(xml.data(), xml.size(),
                                               pugi::parse_default | pugi::parse_ws_pcdata_single);
         if (!result)
             throw DataStylesError(result.description(), stylesPart,
-                                  static_cast<std::size_t>(result.offset));
+                                  static_cast<std::size_t>(result.offset) +
+                                      (stylesPart ? 0 : automaticOffset));
     };
     parse(m_impl->automatic, automaticStylesXml, false);
     parse(m_impl->styles, stylesXml, true);

@@ -71,9 +71,11 @@ struct CellStyle {
 class DataStyles {
 public:
     // Reads the styles of styles.xml and the automatic styles of content.xml
-    // (the XML of its <office:automatic-styles> element); either may be
-    // empty. Throws DataStylesError for XML that is not well-formed.
-    DataStyles(std::string_view stylesXml, std::string_view automaticStylesXml);
+    // (the XML of its <office:automatic-styles> element, found at
+    // `automaticOffset` in that part); either may be empty. Throws
+    // DataStylesError for XML that is not well-formed.
+    DataStyles(std::string_view stylesXml, std::string_view automaticStylesXml,
+               std::uint64_t automaticOffset = 0);
     ~DataStyles();
     DataStyles(const DataStyles&) = delete;
     DataStyles& operator=(const DataStyles&) = delete;

@@ -4,6 +4,7 @@
 
 #include "ContentWriter.h"
 #include "OdsWorkbook.h"
+#include "PartStream.h"
 #include "spreadsheet/core/AtomicFile.h"
 #include "spreadsheet/xlsx/ZipWriter.h"
 
@@ -43,7 +44,8 @@ void OdsWorkbook::saveAs(const std::filesystem::path& fileName)
         }
         zip.beginEntry(entry.name);
         try {
-            writeContent(m_content, m_prefixes, tables, recalculate,
+            PartStream content(m_zip, entry, false); // checked when it was read
+            writeContent(content, m_content.prefixes, tables, recalculate,
                          [&](std::string_view slice) { zip.append(slice); });
         } catch (const xlsx::XmlError& error) {
             fail(SpreadsheetError::Kind::Damaged,

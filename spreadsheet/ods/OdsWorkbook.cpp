@@ -1,8 +1,6 @@
 #include "OdsWorkbook.h"
 
-#include "CellContent.h"
-#include "TableReader.h"
-#include "spreadsheet/xlsx/XmlScanner.h"
+#include "PartStream.h"
 
 #include <pugixml.hpp>
 
@@ -44,8 +42,6 @@ std::unique_ptr<Workbook> openOdsWorkbook(const std::filesystem::path& path)
 
 namespace phonalyx::spreadsheet::ods {
 
-using xlsx::XmlScanner;
-
 namespace {
 
 std::string_view localName(const char* qualified)
@@ -76,12 +72,12 @@ std::string manifestMediaType(const pugi::xml_document& manifest)
 
 } // namespace
 
-OdsWorkbook::OdsWorkbook(std::filesystem::path path)
+OdsWorkbook::OdsWorkbook(std::filesystem::path path, const CellObserver& observe)
     : m_path(std::move(path))
     , m_zip(m_path)
 {
     checkPackage();
-    readContent();
+    readContent(observe);
     readActiveSheet();
 }
 
@@ -140,115 +136,36 @@ void OdsWorkbook::checkPackage()
     m_packageType = packageType;
 }
 
-void OdsWorkbook::readContent()
+void OdsWorkbook::readContent(const CellObserver& observe)
 {
     m_contentName = "content.xml";
-    m_content = readPart(m_contentName, true);
+    const xlsx::ZipEntry* entry = m_zip.find(m_contentName);
+    if (!entry)
+        fail(SpreadsheetError::Kind::Damaged, "The package has no content.xml.", m_contentName);
+    m_contentName = entry->name;
     const std::string stylesXml = readPart("styles.xml", false);
-    XmlScanner scan(m_content);
+    PartStream part(m_zip, *entry);
+    std::uint64_t offset = 0;
     try {
-        // The root's namespace declarations give the prefixes to write with.
-        for (auto token = scan.next(); token != XmlScanner::Token::StartTag; token = scan.next())
-            if (token == XmlScanner::Token::End)
-                fail(SpreadsheetError::Kind::Damaged, "The content part is empty.", m_contentName);
-        if (scan.localName() != "document-content")
-            fail(SpreadsheetError::Kind::Damaged, "The content part has no document content.",
-                 m_contentName, scan.begin());
-        xlsx::forEachAttribute(scan.rawAttributes(), [&](std::string_view name,
-                                                         std::string_view value) {
-            if (!name.starts_with("xmlns:"))
-                return;
-            const std::string prefix(name.substr(6));
-            if (value == "urn:oasis:names:tc:opendocument:xmlns:office:1.0")
-                m_prefixes.office = prefix;
-            else if (value == "urn:oasis:names:tc:opendocument:xmlns:table:1.0")
-                m_prefixes.table = prefix;
-            else if (value == "urn:oasis:names:tc:opendocument:xmlns:text:1.0")
-                m_prefixes.text = prefix;
-        });
-
-        bool spreadsheet = false;
-        int depth = 1;
-        while (depth > 0) {
-            const auto token = scan.next();
-            if (token == XmlScanner::Token::End)
-                throw xlsx::XmlError("the document content has no end");
-            if (token == XmlScanner::Token::EndTag) {
-                --depth;
-                continue;
-            }
-            if (token != XmlScanner::Token::StartTag)
-                continue;
-            const std::string_view name = scan.localName();
-            if (name == "automatic-styles" && depth == 1) {
-                const std::size_t begin = scan.begin();
-                scan.skipElement();
-                try {
-                    m_styles = std::make_unique<DataStyles>(
-                        stylesXml, std::string_view(m_content).substr(begin, scan.end() - begin));
-                } catch (const DataStylesError& error) {
-                    fail(SpreadsheetError::Kind::Damaged,
-                         std::string("The styles are not well-formed XML (") + error.what() + ").",
-                         error.inStylesPart ? "styles.xml" : m_contentName,
-                         error.inStylesPart ? error.offset : begin + error.offset);
-                }
-            } else if (name == "body" && depth == 1) {
-                if (!scan.selfClosing())
-                    ++depth;
-            } else if (name == "spreadsheet" && depth == 2) {
-                spreadsheet = true;
-                if (!m_styles)
-                    m_styles = std::make_unique<DataStyles>(stylesXml, std::string_view());
-                if (!scan.selfClosing())
-                    ++depth;
-            } else if (depth == 2) {
-                fail(SpreadsheetError::Kind::UnsupportedFormat,
-                     "The document holds " + std::string(name) + " content, not a spreadsheet.",
-                     m_contentName, scan.begin());
-            } else if (name == "calculation-settings" && depth == 3) {
-                readNullDate(scan);
-            } else if (name == "table" && depth == 3) {
-                m_sheets.push_back(std::make_unique<OdsWorksheet>(*this, readTable(scan, *m_styles)));
-            } else {
-                scan.skipElement();
-            }
-        }
-        if (!spreadsheet)
-            fail(SpreadsheetError::Kind::Damaged, "The content part holds no spreadsheet.",
-                 m_contentName);
+        m_content = ods::readContent(part, stylesXml, offset, observe);
     } catch (const xlsx::XmlError& error) {
         fail(SpreadsheetError::Kind::Damaged,
              std::string("The content part is not well-formed XML (") + error.what() + ").",
-             m_contentName, scan.position());
+             m_contentName, offset);
     } catch (const DataStylesError& error) {
         fail(SpreadsheetError::Kind::Damaged,
              std::string("The styles are not well-formed XML (") + error.what() + ").",
              error.inStylesPart ? "styles.xml" : m_contentName, error.offset);
+    } catch (const ContentError& error) {
+        fail(error.otherDocument ? SpreadsheetError::Kind::UnsupportedFormat
+                                 : SpreadsheetError::Kind::Damaged,
+             error.what(), m_contentName, error.offset);
     }
+    for (auto& table : m_content.tables)
+        m_sheets.push_back(std::make_unique<OdsWorksheet>(*this, std::move(table)));
+    m_content.tables.clear();
     if (m_sheets.empty())
         fail(SpreadsheetError::Kind::Damaged, "The spreadsheet has no sheets.", m_contentName);
-}
-
-void OdsWorkbook::readNullDate(XmlScanner& scan)
-{
-    if (scan.selfClosing())
-        return;
-    int depth = 1;
-    while (depth > 0) {
-        const auto token = scan.next();
-        if (token == XmlScanner::Token::End)
-            throw xlsx::XmlError("the calculation settings have no end");
-        if (token == XmlScanner::Token::EndTag)
-            --depth;
-        if (token != XmlScanner::Token::StartTag)
-            continue;
-        if (scan.localName() == "null-date")
-            if (const auto value = scan.attribute("date-value"))
-                if (const auto days = daysSince1899(*value))
-                    m_nullDate = *days;
-        if (!scan.selfClosing())
-            ++depth;
-    }
 }
 
 void OdsWorkbook::readActiveSheet()

@@ -1,14 +1,10 @@
 #include "OdsWorksheet.h"
 
-#include "CellContent.h"
 #include "OdsWorkbook.h"
-#include "TableReader.h"
 
 #include <algorithm>
 
 namespace phonalyx::spreadsheet::ods {
-
-using xlsx::XmlScanner;
 
 OdsWorksheet::OdsWorksheet(OdsWorkbook& book, TableLayout layout)
     : m_book(book)
@@ -61,24 +57,12 @@ const CellRun* OdsWorksheet::findCell(CellRef cell, const RowRun** rowOut) const
     return cell.column < candidate.column + candidate.repeat ? &candidate : nullptr;
 }
 
-std::string OdsWorksheet::shownText(const CellRun& cell) const
-{
-    const std::string_view element = m_book.content().substr(cell.begin, cell.length);
-    try {
-        return displayText(element, m_book.styles().cellStyle(cell.style), m_book.nullDate());
-    } catch (const xlsx::XmlError& error) {
-        m_book.fail(SpreadsheetError::Kind::Damaged,
-                    std::string("A cell is not well-formed XML (") + error.what() + ").",
-                    "content.xml", cell.begin);
-    }
-}
-
 std::string OdsWorksheet::text(CellRef cell)
 {
     if (const auto written = m_edits.find(cell))
         return std::string(*written);
     const CellRun* run = findCell(cell);
-    return run ? shownText(*run) : std::string();
+    return run ? std::string(m_layout.text(*run)) : std::string();
 }
 
 std::uint32_t OdsWorksheet::styleAt(CellRef cell) const
@@ -86,45 +70,21 @@ std::uint32_t OdsWorksheet::styleAt(CellRef cell) const
     const RowRun* row = nullptr;
     if (const CellRun* run = findCell(cell, &row))
         return run->style;
-    DataStyles& styles = m_book.styles();
     std::uint32_t style = kNoStyle;
     if (row) {
-        // An empty cell is not listed: find its element in the row.
-        const std::string_view element = m_book.content().substr(row->begin, row->end - row->begin);
-        XmlScanner scan(element);
-        scan.next();
-        std::int32_t column = 1;
-        int depth = scan.selfClosing() ? 0 : 1;
-        while (depth > 0 && column <= cell.column) {
-            const auto token = scan.next();
-            if (token == XmlScanner::Token::End)
-                break;
-            if (token == XmlScanner::Token::EndTag) {
-                --depth;
-                continue;
-            }
-            if (token != XmlScanner::Token::StartTag)
-                continue;
-            const std::string_view name = scan.localName();
-            if (name != "table-cell" && name != "covered-table-cell") {
-                scan.skipElement();
-                continue;
-            }
-            const std::int32_t repeat = repeatCount(scan, "number-columns-repeated", kMaxColumns);
-            if (cell.column < column + repeat) {
-                if (const auto styleName = standardAttribute(scan.rawAttributes(), "style-name"))
-                    style = styles.cellStyleIndex(xlsx::unescaped(*styleName));
-                break;
-            }
-            column += repeat;
-            scan.skipElement();
-        }
-        if (style == kNoStyle)
+        // Protected tables list the style of every cell, empty or not.
+        const auto first = m_layout.styles.begin() + row->firstStyle;
+        const auto last = first + row->styleCount;
+        const auto found = std::upper_bound(
+            first, last, cell.column, [](std::int32_t c, const StyleRun& r) { return c < r.column; });
+        if (found != first && cell.column < (found - 1)->column + (found - 1)->repeat)
+            style = (found - 1)->style;
+        else
             style = row->defaultStyle;
     }
     if (style == kNoStyle)
         style = columnDefaultStyle(m_layout, cell.column);
-    return style == kNoStyle ? styles.cellStyleIndex("Default") : style;
+    return style == kNoStyle ? m_book.styles().cellStyleIndex("Default") : style;
 }
 
 void OdsWorksheet::checkWritable(CellRef cell) const
@@ -134,15 +94,7 @@ void OdsWorksheet::checkWritable(CellRef cell) const
                                "The cell lies outside the sheet.", m_layout.name);
     if (!m_layout.protectedSheet)
         return;
-    std::uint32_t style = 0;
-    try {
-        style = styleAt(cell);
-    } catch (const xlsx::XmlError& error) {
-        m_book.fail(SpreadsheetError::Kind::Damaged,
-                    std::string("A table row is not well-formed XML (") + error.what() + ").",
-                    "content.xml");
-    }
-    if (m_book.styles().cellStyle(style).locked)
+    if (m_book.styles().cellStyle(styleAt(cell)).locked)
         throw SpreadsheetError(SpreadsheetError::Kind::ProtectedCell, m_book.path().string(),
                                "Cell " + toA1(cell) + " is locked and its sheet is protected.",
                                m_layout.name);
@@ -202,7 +154,7 @@ void OdsWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor& 
             if (column == editColumn)
                 offer({r, column}, m_edits.value(edits[e]));
             else
-                offer({r, column}, shownText(m_layout.cells[i]));
+                offer({r, column}, m_layout.text(m_layout.cells[i]));
             ++column;
         }
         while (e < edits.size() && edits[e].row == r)

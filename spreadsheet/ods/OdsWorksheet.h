@@ -30,7 +30,6 @@ public:
 
 private:
     const CellRun* findCell(CellRef cell, const RowRun** row = nullptr) const;
-    std::string shownText(const CellRun& cell) const;
     std::uint32_t styleAt(CellRef cell) const;
     void checkWritable(CellRef cell) const;
 

@@ -126,26 +126,22 @@ TEST(OdsRealWorkbooks, StylesShowWhatTheWriterStored)
     Agreement total;
     for (const auto& path : odsFixtures(fixtures)) {
         SCOPED_TRACE(path.filename().string());
-        ods::OdsWorkbook book(path);
         int shown = 0;
-        for (auto* worksheet : book.worksheets()) {
-            auto& sheet = static_cast<ods::OdsWorksheet&>(*worksheet);
-            for (const auto& cell : sheet.layout().cells) {
-                const std::string_view element = book.content().substr(cell.begin, cell.length);
-                const auto& style = book.styles().cellStyle(cell.style);
-                if (!style.format)
-                    continue; // no style: shown as stored by definition
-                const std::string stored = ods::storedText(element);
-                const std::string rendered = ods::displayText(element, style, book.nullDate());
-                ++total.cells;
-                if (stored == rendered)
-                    ++total.equal;
-                else if (shown++ < 5)
-                    std::cout << "  " << path.filename().string() << " " << sheet.name()
-                              << " style " << style.format->code() << ": stored \"" << stored
-                              << "\", rendered \"" << rendered << "\"\n";
-            }
-        }
+        // Every shown cell with a data style, as the reader meets it.
+        const ods::OdsWorkbook book(path, [&](std::string_view element,
+                                              const ods::CellStyle& style,
+                                              std::string_view rendered) {
+            if (!style.format)
+                return; // no style: shown as stored by definition
+            const std::string stored = ods::storedText(element);
+            ++total.cells;
+            if (stored == rendered)
+                ++total.equal;
+            else if (shown++ < 5)
+                std::cout << "  " << path.filename().string() << " style "
+                          << style.format->code() << ": stored \"" << stored << "\", rendered \""
+                          << rendered << "\"\n";
+        });
     }
     std::cout << "styled cells rendered as stored: " << total.equal << " of " << total.cells
               << "\n";
