@@ -246,6 +246,17 @@ std::string NumberFormat::formatText(std::string_view text) const
     return out;
 }
 
+std::size_t formatCodeLength(std::string_view code) noexcept
+{
+    std::size_t units = 0;
+    for (const char c : code) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1; // a four-byte sequence is a surrogate pair
+    }
+    return units;
+}
+
 bool NumberFormat::isDateTime() const noexcept
 {
     return m_compiled->dateTime;

@@ -3,6 +3,7 @@
 // value in a cell of standard width. A format code is parsed once and then
 // applied to many values.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,14 @@ private:
     struct Compiled;
     std::shared_ptr<const Compiled> m_compiled;
 };
+
+// The longest format code the application accepts: a file that holds a
+// longer one is damaged, and readers refuse it before it reaches a cell.
+inline constexpr std::size_t kLongestFormatCode = 255;
+
+// The length of a code as the application counts it: UTF-16 code units of
+// its UTF-8 text, so a character outside the Basic Multilingual Plane counts twice.
+std::size_t formatCodeLength(std::string_view code) noexcept;
 
 // The code of a built-in format id as English (United States) shows it, or
 // an empty view for an id with no built-in code.
