@@ -3,24 +3,28 @@
 namespace phonalyx::spreadsheet::test {
 namespace {
 
-// The last convergent of the value's continued fraction whose denominator
-// the placeholders allow: the application's own choice, which is not always
-// the closest fraction (123.456 shows 123 1/2 and 123 26/57, 4/11 shows 1/3
-// under one digit: examples in public help pages on fraction formats; 0.01
-// under ##/## shows no fraction and 0.123251512342345 under ?????????
-// 480894/3901729: results reported from the application in public issue
-// threads). A fixed denominator is used as written and not reduced; a whole
-// number shows blanks where the fraction would stand, text between the
-// placeholders included.
+// The closest fraction whose denominator the placeholders allow (0.3 under
+// one digit is 2/7, 0.21 under two is 17/81, -0.9 is - 8/9: results of the
+// application recorded in the issue that reported the differences; 123.456
+// under three digits is 123 57/125 as the application's help on fraction
+// formats shows; 0.123251512342345 under ????????? is 480894/3901729 and
+// sits as the application places it: results reported in public issue
+// threads). A fixed denominator is used as written and not
+// reduced; a whole number shows blanks where the fraction would stand, text
+// between the placeholders included.
 // clang-format off
 constexpr FormatCase kFractions[] = {
     {"# ?/?", 1.25, "1 1/4"},
     {"# ?/?", 0.5, " 1/2"},
-    {"# ?/?", 1.3, "1 1/3"},
-    {"# ?/?", 123.456, "123 1/2"},
-    {"# ?\?/??", 123.456, "123 26/57"},
-    {"?/?", 4.0 / 11, "1/3"},
-    {"# ?\?/??", 0.01, "0      "},
+    {"# ?/?", 1.3, "1 2/7"},
+    {"# ?/?", 0.3, " 2/7"},
+    {"# ?/?", -0.9, "- 8/9"},
+    {"?\?/??", 0.21, "17/81"},
+    {"# ?/?", 123.456, "123 4/9"},
+    {"# ?\?/??", 123.456, "123 31/68"},
+    {"# ??\?/???", 123.456, "123  57/125"},
+    {"?/?", 4.0 / 11, "3/8"},
+    {"# ?\?/??", 0.01, "  1/99"},
     {"# ?\?/?????????", 0.123251512342345, " 480894/3901729  "},
     {"\"s\"?\?/?????????\"e\"", 0.123251512342345, "s480894/3901729  e"},
     {"# \"h\" ? \"a\" / \"b\" ?", 1.2, "1 h 1 a / b 5"},
@@ -33,7 +37,7 @@ constexpr FormatCase kFractions[] = {
     {"# ?/?", 0.99, "1    "},
     {"# ?/?", 0, "0    "},
     {"0 ?/?", 0.5, "0 1/2"},
-    {"# ?\?/??", 3.14159, "3  1/7 "},
+    {"# ?\?/??", 3.14159, "3 14/99"},
     {"# ?\?/??", 0.25, "  1/4 "},
     {"# ??\?/???", 3.14159265358979, "3  16/113"},
     {"?/?", 1.5, "3/2"},
@@ -46,9 +50,40 @@ constexpr FormatCase kFractions[] = {
 };
 // clang-format on
 
+// Text between the whole part and the numerator shows beside digits, turns
+// to blanks beside blank ? placeholders and disappears beside a whole part
+// that shows nothing; a 0 in the numerator shows a whole number's zero
+// fraction; a # denominator leaves a whole number without blanks (cached
+// results of the application in the number-format test workbook of a
+// public spreadsheet library, and cases recorded in the issue).
+// clang-format off
+constexpr FormatCase kTextBetweenTheParts[] = {
+    {"|#\\:#=/=?|", 23.75, "|23:3=/=4|"},
+    {"|#\\:#/#|", 0.75, "|3/4|"},
+    {"|#\\:? ?=/=#|", 23.75, "|2:3 3=/=4|"},
+    {"|#_#=/=?|", 3.75, "|15 =/=4|"},
+    {"|#\\:#=/=?|", 0, "|0      |"},
+    {"|#\\:0=/=?|", 0, "|0=/=1|"},
+    {"|?\\:#=/=#|", 0.75, "|  3=/=4|"},
+    {"|0\\:#=/=#|", 0.75, "|0:3=/=4|"},
+    {"|#_#/#|", 0, "|0 /1|"},
+    {"|#-#-#\\:#/#|", 23.75, "|-2-3:3/4|"},
+    {"0\\:0=/=0", 0, "0:0=/=1"},
+    {"#\\:#=/=#", 1, "1"},
+    {"# ?? / ?????????", 0.123251512342345, " 480894 / 3901729  "},
+    {"# ?? / ?????????", 1.2345, "1 469 / 2000     "},
+    {"# ?? / ?????????", 0.5, "  1 / 2        "},
+    {"# ?? / ?????????", 2, "2               "},
+};
+// clang-format on
+
 TEST(FractionSection, ClosestFractionWithinThePlaceholders)
 {
     expectShown(kFractions);
+}
+TEST(FractionSection, TextBetweenTheWholePartAndTheFraction)
+{
+    expectShown(kTextBetweenTheParts);
 }
 
 } // namespace
