@@ -8,8 +8,8 @@
 #include <cstdint>
 
 // Fractions: # ?/? shows a whole part and a proper fraction, ?/? an improper
-// one. The fraction is the closest one whose denominator the placeholders
-// allow, or the fixed denominator written in the code, not reduced.
+// one. The fraction is one whose denominator the placeholders allow, or the
+// fixed denominator written in the code, not reduced.
 namespace phonalyx::spreadsheet::detail {
 namespace {
 
@@ -18,11 +18,12 @@ struct Fraction {
     std::int64_t denominator = 1;
 };
 
-// The closest fraction whose denominator is at most `largestDenominator`: the
-// last convergent of the continued fraction that fits, or the largest
-// semiconvergent after it when that one lies closer (0.3 with one digit is
-// 2/7, not 1/3). On a tie the smaller denominator wins.
-Fraction closestFraction(double value, std::int64_t largestDenominator)
+// The fraction for `value` (below 1) whose denominator is at most
+// `largestDenominator`: the last convergent of its continued fraction that
+// fits or, when `closest`, the largest semiconvergent after it if that one
+// lies closer (0.3 with one digit is 2/7, not 1/3). On a tie the smaller
+// denominator wins.
+Fraction chooseFraction(double value, std::int64_t largestDenominator, bool closest)
 {
     std::int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0; // the two latest convergents h/k
     double rest = value;
@@ -42,7 +43,7 @@ Fraction closestFraction(double value, std::int64_t largestDenominator)
                 return std::fabs(value - static_cast<double>(f.numerator) /
                                              static_cast<double>(f.denominator));
             };
-            if (steps > 0 && error(semi) < error(Fraction{h1, k1}))
+            if (closest && steps > 0 && error(semi) < error(Fraction{h1, k1}))
                 return semi;
             break;
         }
@@ -143,7 +144,10 @@ void appendFractionSection(const Section& section, double magnitude, std::string
             std::int64_t largest = 1;
             for (int i = 0; i < std::min(section.denominatorDigits, 15); ++i)
                 largest *= 10;
-            fraction = closestFraction(part, largest - 1);
+            // The application takes the closest fraction for a value below 1
+            // and the last convergent that fits for a larger one (123.456
+            // shows 123 1/2, not the closer 123 4/9).
+            fraction = chooseFraction(part, largest - 1, value < 1);
         }
     }
     if (hasWhole && fraction.numerator == fraction.denominator) {

@@ -3,27 +3,33 @@
 namespace phonalyx::spreadsheet::test {
 namespace {
 
-// The closest fraction whose denominator the placeholders allow (0.3 under
-// one digit is 2/7, 0.21 under two is 17/81, -0.9 is - 8/9: results of the
-// application recorded in the issue that reported the differences; 123.456
-// under three digits is 123 57/125 as the application's help on fraction
-// formats shows; 0.123251512342345 under ????????? is 480894/3901729 and
-// sits as the application places it: results reported in public issue
-// threads). A fixed denominator is used as written and not
-// reduced; a whole number shows blanks where the fraction would stand, text
-// between the placeholders included.
+// Below 1 the closest fraction whose denominator the placeholders allow
+// (0.3 under one digit is 2/7, 0.21 under two is 17/81, -0.9 is - 8/9:
+// results of the application recorded in the issue that reported the
+// differences); from 1 up the last convergent of the continued fraction that
+// fits, even where a closer fraction exists (123.456 is 123 1/2, 123 26/57
+// and 123 57/125 under one, two and three digits in the application's help
+// on fraction formats; 123456.789 is 123456 15/19 in results published from
+// the application in a public issue thread, not the closer 71/90).
+// 0.123251512342345 under ????????? is 480894/3901729 and sits as the
+// application places it (results reported in public issue threads). A fixed
+// denominator is used as written and not reduced; a whole number shows
+// blanks where the fraction would stand, text between the placeholders
+// included.
 // clang-format off
 constexpr FormatCase kFractions[] = {
     {"# ?/?", 1.25, "1 1/4"},
     {"# ?/?", 0.5, " 1/2"},
-    {"# ?/?", 1.3, "1 2/7"},
+    {"# ?/?", 1.3, "1 1/3"},
     {"# ?/?", 0.3, " 2/7"},
     {"# ?/?", -0.9, "- 8/9"},
     {"?\?/??", 0.21, "17/81"},
-    {"# ?/?", 123.456, "123 4/9"},
-    {"# ?\?/??", 123.456, "123 31/68"},
+    {"# ?/?", 123.456, "123 1/2"},
+    {"# ?\?/??", 123.456, "123 26/57"},
     {"# ??\?/???", 123.456, "123  57/125"},
     {"?/?", 4.0 / 11, "3/8"},
+    {"?/?", 1.3, "4/3"},
+    {"# ?\?/??", 123456.789, "123456 15/19"},
     {"# ?\?/??", 0.01, "  1/99"},
     {"# ?\?/?????????", 0.123251512342345, " 480894/3901729  "},
     {"\"s\"?\?/?????????\"e\"", 0.123251512342345, "s480894/3901729  e"},
@@ -37,7 +43,7 @@ constexpr FormatCase kFractions[] = {
     {"# ?/?", 0.99, "1    "},
     {"# ?/?", 0, "0    "},
     {"0 ?/?", 0.5, "0 1/2"},
-    {"# ?\?/??", 3.14159, "3 14/99"},
+    {"# ?\?/??", 3.14159, "3  1/7 "},
     {"# ?\?/??", 0.25, "  1/4 "},
     {"# ??\?/???", 3.14159265358979, "3  16/113"},
     {"?/?", 1.5, "3/2"},
