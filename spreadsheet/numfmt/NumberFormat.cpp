@@ -136,7 +136,10 @@ NumberFormat::NumberFormat(std::string_view code)
                                                      : detail::Comparison::GreaterEqual;
             first.operand = 0;
         }
-        for (int i = 0; compiled->conditional && i < compiled->numberSections; ++i) {
+        // A lone section keeps the minus sign whatever its condition.
+        for (int i = 0;
+             compiled->conditional && compiled->numberSections > 1 && i < compiled->numberSections;
+             ++i) {
             const auto index = static_cast<std::size_t>(i);
             compiled->minusShown[index] = reachedByNonNegative(compiled->sections, index);
         }
@@ -160,7 +163,8 @@ void NumberFormat::format(double value, DateSystem dates, std::string& out) cons
     const Choice choice = chooseSection(compiled.sections, compiled.numberSections,
                                         compiled.conditional, compiled.minusShown, value);
     if (choice.section == nullptr) {
-        appendUnshowable(out);
+        // No condition takes the value: the application falls back to General.
+        detail::appendGeneral(value, out);
         return;
     }
     const Section& section = *choice.section;

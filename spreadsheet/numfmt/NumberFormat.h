@@ -27,8 +27,7 @@ public:
 
     // Appends the displayed text of a number to `out`. A date or time the
     // date system cannot show (negative in the 1900 system, after 12/31/9999)
-    // and a number no conditional section takes show as "########"; nothing
-    // else ever does. Allocates nothing beyond the growth of `out`.
+    // shows as "########"; nothing else ever does. Allocates nothing beyond the growth of `out`.
     void format(double value, DateSystem dates, std::string& out) const;
     std::string format(double value, DateSystem dates = DateSystem::Date1900) const;
 
