@@ -176,9 +176,10 @@ void NumberFormat::format(double value, DateSystem dates, std::string& out) cons
         detail::appendGeneral(negative ? value : magnitude, out);
         return;
     case SectionKind::DateTime: {
-        // The 1900 system cannot show times before its start; the 1904
-        // system shows them with a minus sign.
-        if (negative && dates == DateSystem::Date1900) {
+        // The 1900 system cannot show times before its start, whichever
+        // section a negative value goes through; the 1904 system shows them
+        // with a minus sign.
+        if (value < 0 && dates == DateSystem::Date1900) {
             appendUnshowable(out);
             return;
         }

@@ -112,7 +112,10 @@ constexpr FormatCase kElapsed[] = {
 // Negative values and days after 12/31/9999 cannot be shown as dates or
 // times in the 1900 system: the cell shows "########" (the application's
 // knowledge-base article 182247, "Negative Date/Time Value Displayed as Pound
-// Signs"). The 1904 system shows negative values with a minus sign instead.
+// Signs"), whichever section the value goes through. The 1904 system shows
+// negative dates, times and elapsed times with a minus sign instead ("one
+// advantage of the 1904 date system is that it allows you to display
+// negative times", in public guides to the two date systems).
 // clang-format off
 constexpr FormatCase kUnshowable1900[] = {
     {"m/d/yyyy", -1, "########"},
@@ -121,6 +124,9 @@ constexpr FormatCase kUnshowable1900[] = {
     {"m/d/yyyy", 2958466, "########"},
     {"yyyy", 3000000, "########"},
     {"h:mm", 2958465.9999999999, "########"},
+    {"[h]:mm;-[h]:mm", -0.5, "########"},
+    {"h:mm;(h:mm)", -0.25, "########"},
+    {"[<0]h:mm;0", -0.25, "########"},
 };
 // clang-format on
 
@@ -135,6 +141,13 @@ constexpr FormatCase kDates1904[] = {
     {"m/d/yyyy", 2957004, "########"},
     {"h:mm", -0.5, "-12:00"},
     {"m/d/yyyy", -1, "-1/2/1904"},
+    {"m/d/yyyy h:mm", -1.25, "-1/2/1904 6:00"},
+    {"[h]:mm", -1.5, "-36:00"},
+    {"[mm]:ss", -0.01, "-14:24"},
+    {"[ss]", -0.5, "-43200"},
+    {"h:mm:ss AM/PM", -0.75, "-6:00:00 PM"},
+    {"[h]:mm;-[h]:mm", -0.5, "-12:00"},
+    {"h:mm;(h:mm)", -0.25, "(6:00)"},
 };
 // clang-format on
 
