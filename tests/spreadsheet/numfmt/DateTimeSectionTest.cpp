@@ -109,6 +109,25 @@ constexpr FormatCase kElapsed[] = {
 };
 // clang-format on
 
+// After an elapsed [h], [m] or [s] a plain h, m or s of the same unit counts
+// the elapsed time too; m right after a second is a minute (cached results
+// of the application in the elapsed-time test workbook of a public
+// spreadsheet library).
+// clang-format off
+constexpr FormatCase kElapsedNeighbours[] = {
+    {"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", 3.14159, "It was 75 [yes, 75] hours and 23:53"},
+    {"[s]\" [yes, \"ss\"] seconds\"", 3.14159, "271433 [yes, 271433] seconds"},
+    {"s:m\" @ hour \"[hh]", 3.14159, "53:23 @ hour 75"},
+    {"[h]:m:s.000", 3.14159, "75:23:53.376"},
+    {"[h]:mm:ss", 3.14159, "75:23:53"},
+    {"[ss].000", 3.14159, "271433.376"},
+    {"[hh]:mm:ss.0", 0.0854629629, "02:03:04.0"},
+    {"[hh]:mm", 0, "00:00"},
+    {"h:mm", 0, "0:00"},
+    {"hh:mm", 0, "00:00"},
+};
+// clang-format on
+
 // Negative values and days after 12/31/9999 cannot be shown as dates or
 // times in the 1900 system: the cell shows "########" (the application's
 // knowledge-base article 182247, "Negative Date/Time Value Displayed as Pound
@@ -170,6 +189,10 @@ TEST(DateTimeSection, TwelveHourClock)
 TEST(DateTimeSection, ElapsedTime)
 {
     expectShown(kElapsed);
+}
+TEST(DateTimeSection, PlainUnitsAfterElapsedOnes)
+{
+    expectShown(kElapsedNeighbours);
 }
 TEST(DateTimeSection, ValuesNoDateCanShowFillWithHashes)
 {
