@@ -22,3 +22,14 @@ if(phonalyx_sanitize_list)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${phonalyx_sanitizers} -fno-sanitize-recover=all)
 endif()
+
+# What a sanitized test needs in its environment: every finding aborts the
+# test, and LeakSanitizer skips what Qt and the system libraries keep until
+# exit (tests/support/lsan-suppressions.txt says which and why).
+set(PHONALYX_SANITIZER_ENV "")
+if(PHONALYX_SANITIZE)
+  set(PHONALYX_SANITIZER_ENV
+      "ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan-suppressions.txt:print_suppressions=0")
+endif()

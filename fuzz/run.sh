@@ -21,6 +21,7 @@ case $target in
   *) echo "unknown target '$target' (workbook, csv or numfmt)" >&2; exit 2 ;;
 esac
 
+command -v clang++ >/dev/null || { echo "fuzzing needs clang: run scripts/install-fuzz-deps.sh" >&2; exit 1; }
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "fuzz_$target"
 
