@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <utility>
 
 namespace phonalyx::spreadsheet::ods {
 
@@ -88,10 +87,10 @@ public:
                     continue;
                 break;
             }
-            std::uint64_t end = base + scan.end();
+            const std::uint64_t end = base + scan.end();
             if (token == XmlScanner::Token::StartTag) {
                 try {
-                    end = start(scan, base + scan.begin(), end);
+                    start(scan, base + scan.begin(), end);
                 } catch (const xlsx::XmlError&) {
                     errorOffset = base + scan.begin();
                     throw;
@@ -122,8 +121,7 @@ public:
     }
 
 private:
-    // Returns where reading goes on: past the element when it was read whole.
-    std::uint64_t start(const XmlScanner& scan, std::uint64_t begin, std::uint64_t end)
+    void start(const XmlScanner& scan, std::uint64_t begin, std::uint64_t end)
     {
         const std::string_view name = scan.localName();
         const Kind parent = m_stack.empty() ? Kind::Other : m_stack.back();
@@ -173,10 +171,7 @@ private:
             startRow(scan, begin);
         } else if (parent == Kind::Row && (name == "table-cell" || name == "covered-table-cell")) {
             kind = Kind::Cell;
-            if (const auto cellEnd = startCell(scan, begin, end)) {
-                finishCell(*cellEnd);
-                return *cellEnd;
-            }
+            startCell(scan, begin);
         } else if (parent == Kind::Cell && (name == "p" || name == "h" || name == "list")) {
             m_cellContent = true;
         }
@@ -184,7 +179,6 @@ private:
             finish(kind, end);
         else
             m_stack.push_back(kind);
-        return end;
     }
 
     void finish(Kind kind, std::uint64_t end)
@@ -291,54 +285,40 @@ private:
         t.rowCount = m_row.row + m_row.repeat - 1;
     }
 
-    // Reads a cell's start tag; returns the end of the cell when it is one
-    // plain paragraph that the window holds (its children need no reading).
-    std::optional<std::uint64_t> startCell(const XmlScanner& scan, std::uint64_t begin,
-                                           std::uint64_t end)
+    void startCell(const XmlScanner& scan, std::uint64_t begin)
     {
         m_cellBegin = begin;
-        m_cellTagEnd = end - begin;
-        m_cellValue = ValueAttributes{};
-        std::optional<std::string_view> repeat, style;
+        std::optional<std::string_view> repeat, type, style;
         bool formula = false;
         // One pass over the attributes: a sheet has a million of these.
         xlsx::forEachAttribute(scan.rawAttributes(), [&](std::string_view name,
                                                          std::string_view value) {
-            if (takeValueAttribute(m_cellValue, name, value))
+            if (name.starts_with("calcext:") || name.starts_with("loext:"))
                 return;
             const std::string_view local = xlsx::localPart(name);
             if (local == "number-columns-repeated")
                 repeat = value;
+            else if (local == "value-type")
+                type = value;
             else if (local == "style-name")
                 style = value;
             else if (local == "formula")
                 formula = true;
         });
         m_cellRepeat = repeatValue(repeat, kMaxColumns);
-        m_cellContent = !m_cellValue.type.empty() && m_cellValue.type != "void";
+        m_cellContent = type && *type != "void";
         if (formula)
             table().formulaCells.push_back(begin);
         m_cellStyle = kNoStyle;
         if (style)
             m_cellStyle = styles().cellStyleIndex(
                 style->find('&') == std::string_view::npos ? *style : xlsx::unescaped(*style));
-        if (scan.selfClosing())
-            return std::nullopt;
-        const std::string_view window = m_part.window();
-        const std::size_t tagEnd = end - m_part.base();
-        const std::size_t plainEnd = plainCellEnd(window, tagEnd, scan.name());
-        if (plainEnd == std::string_view::npos)
-            return std::nullopt;
-        m_cellContent = true;
-        m_cellValueFresh = true;
-        return m_part.base() + plainEnd;
     }
 
     void finishCell(std::uint64_t end)
     {
         const std::int32_t column = m_column;
         m_column = std::min(m_column + m_cellRepeat, kMaxColumns + 1);
-        const bool fresh = std::exchange(m_cellValueFresh, false);
         if (m_rowBeyondSheet || column > kMaxColumns)
             return;
         TableLayout& t = table();
@@ -359,12 +339,7 @@ private:
             return;
         const std::string_view element = m_part.bytes(m_cellBegin, end);
         const CellStyle& cellStyle = styles().cellStyle(style);
-        // The attributes read with the start tag point into the window, which
-        // may have moved since unless the cell was read in one go.
-        const std::string text =
-            fresh
-                ? displayText(element, m_cellTagEnd, m_cellValue, cellStyle, m_content.nullDate)
-                : displayText(element, cellStyle, m_content.nullDate);
+        const std::string text = displayText(element, cellStyle, m_content.nullDate);
         if (m_observe)
             m_observe(element, cellStyle, text);
         t.cells.push_back({column, repeat, style, static_cast<std::uint32_t>(text.size()),
@@ -387,9 +362,6 @@ private:
     RowRun m_row{};
     std::int32_t m_column = 1;
     std::uint64_t m_cellBegin = 0;
-    std::uint64_t m_cellTagEnd = 0; // relative to the cell's start
-    ValueAttributes m_cellValue;      // views into the window
-    bool m_cellValueFresh = false;    // m_cellValue still points at the cell
     std::int32_t m_cellRepeat = 1;
     bool m_cellContent = false;
     std::uint32_t m_cellStyle = kNoStyle;

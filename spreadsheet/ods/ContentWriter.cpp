@@ -1,6 +1,5 @@
 #include "ContentWriter.h"
 
-#include "CellContent.h"
 #include "ContentReader.h"
 #include "PartStream.h"
 #include "spreadsheet/xlsx/XmlScanner.h"
@@ -85,6 +84,24 @@ void appendStartTag(std::string& out, const XmlScanner& scan, std::string_view r
         out += "=\"" + std::to_string(count) + '"';
     }
     out += scan.selfClosing() ? "/>" : ">";
+}
+
+// The end of a cell element whose only child is one plain paragraph
+// (<text:p>text</text:p>), as most are; npos for any other. `tagEnd` is where
+// the cell's start tag ends in `xml`.
+std::size_t plainCellEnd(std::string_view xml, std::size_t tagEnd, std::string_view cellName)
+{
+    constexpr std::string_view open = "<text:p>", close = "</text:p></";
+    const std::string_view rest = xml.substr(tagEnd);
+    if (!rest.starts_with(open))
+        return std::string_view::npos;
+    const auto lt = rest.find('<', open.size());
+    if (lt == std::string_view::npos || !rest.substr(lt).starts_with(close))
+        return std::string_view::npos;
+    const std::string_view end = rest.substr(lt + close.size());
+    if (!end.starts_with(cellName) || end.size() <= cellName.size() || end[cellName.size()] != '>')
+        return std::string_view::npos;
+    return tagEnd + lt + close.size() + cellName.size() + 1;
 }
 
 class Writer {
