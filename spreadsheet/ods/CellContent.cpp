@@ -47,7 +47,8 @@ std::optional<double> parseDouble(std::string_view text)
 {
     double value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+        !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -139,13 +140,35 @@ std::optional<double> durationDays(std::string_view text)
     return (negative ? -seconds : seconds) / 86400.0;
 }
 
+std::size_t plainCellEnd(std::string_view xml, std::size_t tagEnd, std::string_view cellName)
+{
+    constexpr std::string_view open = "<text:p>", close = "</text:p></";
+    const std::string_view rest = xml.substr(std::min(tagEnd, xml.size()));
+    if (!rest.starts_with(open))
+        return std::string_view::npos;
+    const auto lt = rest.find('<', open.size());
+    if (lt == std::string_view::npos || !rest.substr(lt).starts_with(close))
+        return std::string_view::npos;
+    const std::string_view end = rest.substr(lt + close.size());
+    if (!end.starts_with(cellName) || end.size() <= cellName.size() || end[cellName.size()] != '>')
+        return std::string_view::npos;
+    return tagEnd + lt + close.size() + cellName.size() + 1;
+}
+
 std::string storedText(std::string_view element)
 {
     XmlScanner scan(element);
     if (scan.next() != XmlScanner::Token::StartTag || scan.selfClosing())
         return {};
+    return storedText(element, scan.end());
+}
+
+std::string storedText(std::string_view element, std::size_t tagEnd)
+{
+    if (tagEnd >= element.size() || element[tagEnd - 2] == '/')
+        return {};
     // Most cells hold one plain paragraph: <text:p>plain text</text:p>.
-    const std::string_view rest = element.substr(scan.end());
+    const std::string_view rest = element.substr(tagEnd);
     constexpr std::string_view open = "<text:p>", close = "</text:p></";
     if (rest.starts_with(open)) {
         const auto lt = rest.find('<', open.size());
@@ -153,6 +176,7 @@ std::string storedText(std::string_view element)
             rest.find('<', lt + close.size()) == std::string_view::npos)
             return xlsx::unescaped(rest.substr(open.size(), lt - open.size()));
     }
+    XmlScanner scan(element, tagEnd);
     std::string out;
     int depth = 1;
     int paragraphDepth = 0; // depth of the open paragraph, 0 outside one
@@ -212,48 +236,46 @@ std::string storedText(std::string_view element)
     return out;
 }
 
-namespace {
-
-// The value attributes of a cell's start tag, read in one pass.
-struct ValueAttributes {
-    std::string_view type, value, dateValue, timeValue, booleanValue;
-    std::optional<std::string_view> stringValue;
-    bool error = false; // a formula's error result
-};
-
-ValueAttributes valueAttributes(std::string_view raw)
+bool takeValueAttribute(ValueAttributes& v, std::string_view qualified, std::string_view value)
 {
-    ValueAttributes v;
-    xlsx::forEachAttribute(raw, [&](std::string_view qualified, std::string_view value) {
-        const std::string_view local = xlsx::localPart(qualified);
-        if (qualified.starts_with("calcext:") || qualified.starts_with("loext:")) {
-            v.error = v.error || (local == "value-type" && value == "error");
-            return;
-        }
-        if (local == "value-type")
-            v.type = value;
-        else if (local == "value")
-            v.value = value;
-        else if (local == "date-value")
-            v.dateValue = value;
-        else if (local == "time-value")
-            v.timeValue = value;
-        else if (local == "boolean-value")
-            v.booleanValue = value;
-        else if (local == "string-value")
-            v.stringValue = value;
-    });
-    return v;
+    const std::string_view local = xlsx::localPart(qualified);
+    if (qualified.starts_with("calcext:") || qualified.starts_with("loext:")) {
+        v.error = v.error || (local == "value-type" && value == "error");
+        return local == "value-type";
+    }
+    if (local == "value-type")
+        v.type = value;
+    else if (local == "value")
+        v.value = value;
+    else if (local == "date-value")
+        v.dateValue = value;
+    else if (local == "time-value")
+        v.timeValue = value;
+    else if (local == "boolean-value")
+        v.booleanValue = value;
+    else if (local == "string-value")
+        v.stringValue = value;
+    else
+        return false;
+    return true;
 }
-
-} // namespace
 
 std::string displayText(std::string_view element, const CellStyle& style, double nullDate)
 {
     XmlScanner scan(element);
     if (scan.next() != XmlScanner::Token::StartTag)
         return {};
-    const ValueAttributes attributes = valueAttributes(scan.rawAttributes());
+    ValueAttributes attributes;
+    xlsx::forEachAttribute(scan.rawAttributes(),
+                           [&](std::string_view name, std::string_view value) {
+                               takeValueAttribute(attributes, name, value);
+                           });
+    return displayText(element, scan.end(), attributes, style, nullDate);
+}
+
+std::string displayText(std::string_view element, std::size_t tagEnd,
+                        const ValueAttributes& attributes, const CellStyle& style, double nullDate)
+{
     const std::string_view type = attributes.type;
     const DataFormat* format = style.format;
 
@@ -281,17 +303,16 @@ std::string displayText(std::string_view element, const CellStyle& style, double
         // percentages and currencies show as the application stored them.
         if (!format && type == "float")
             return NumberFormat().format(*number);
-        std::string stored = storedText(element);
+        std::string stored = storedText(element, tagEnd);
         if (stored.empty() && type == "float")
             return NumberFormat().format(*number);
         return stored;
     }
 
-    std::string text = storedText(element);
+    std::string text = storedText(element, tagEnd);
     if (text.empty() && (type == "string" || type.empty()) && attributes.stringValue)
         text = xlsx::unescaped(*attributes.stringValue);
-    if (format && format->kind() == DataFormat::Kind::Text && type == "string" &&
-        !attributes.error)
+    if (format && format->kind() == DataFormat::Kind::Text && type == "string" && !attributes.error)
         return format->text(text);
     return text;
 }

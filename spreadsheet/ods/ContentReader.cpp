@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace phonalyx::spreadsheet::ods {
 
@@ -87,17 +88,18 @@ public:
                     continue;
                 break;
             }
-            const std::uint64_t end = base + scan.end();
+            std::uint64_t end = base + scan.end();
             if (token == XmlScanner::Token::StartTag) {
                 try {
-                    start(scan, base + scan.begin(), end);
+                    end = start(scan, base + scan.begin(), end);
                 } catch (const xlsx::XmlError&) {
                     errorOffset = base + scan.begin();
                     throw;
                 }
             } else if (token == XmlScanner::Token::EndTag) {
                 if (m_stack.empty())
-                    throw ContentError("The content part has an end tag without its start.", false, base + scan.begin());
+                    throw ContentError("The content part has an end tag without its start.", false,
+                                       base + scan.begin());
                 const Kind kind = m_stack.back();
                 m_stack.pop_back();
                 try {
@@ -121,7 +123,8 @@ public:
     }
 
 private:
-    void start(const XmlScanner& scan, std::uint64_t begin, std::uint64_t end)
+    // Returns where reading goes on: past the element when it was read whole.
+    std::uint64_t start(const XmlScanner& scan, std::uint64_t begin, std::uint64_t end)
     {
         const std::string_view name = scan.localName();
         const Kind parent = m_stack.empty() ? Kind::Other : m_stack.back();
@@ -171,7 +174,10 @@ private:
             startRow(scan, begin);
         } else if (parent == Kind::Row && (name == "table-cell" || name == "covered-table-cell")) {
             kind = Kind::Cell;
-            startCell(scan, begin);
+            if (const auto cellEnd = startCell(scan, begin, end)) {
+                finishCell(*cellEnd);
+                return *cellEnd;
+            }
         } else if (parent == Kind::Cell && (name == "p" || name == "h" || name == "list")) {
             m_cellContent = true;
         }
@@ -179,6 +185,7 @@ private:
             finish(kind, end);
         else
             m_stack.push_back(kind);
+        return end;
     }
 
     void finish(Kind kind, std::uint64_t end)
@@ -202,18 +209,18 @@ private:
 
     void readPrefixes(const XmlScanner& scan)
     {
-        xlsx::forEachAttribute(scan.rawAttributes(), [&](std::string_view name,
-                                                         std::string_view value) {
-            if (!name.starts_with("xmlns:"))
-                return;
-            const std::string prefix(name.substr(6));
-            if (value == "urn:oasis:names:tc:opendocument:xmlns:office:1.0")
-                m_content.prefixes.office = prefix;
-            else if (value == "urn:oasis:names:tc:opendocument:xmlns:table:1.0")
-                m_content.prefixes.table = prefix;
-            else if (value == "urn:oasis:names:tc:opendocument:xmlns:text:1.0")
-                m_content.prefixes.text = prefix;
-        });
+        xlsx::forEachAttribute(
+            scan.rawAttributes(), [&](std::string_view name, std::string_view value) {
+                if (!name.starts_with("xmlns:"))
+                    return;
+                const std::string prefix(name.substr(6));
+                if (value == "urn:oasis:names:tc:opendocument:xmlns:office:1.0")
+                    m_content.prefixes.office = prefix;
+                else if (value == "urn:oasis:names:tc:opendocument:xmlns:table:1.0")
+                    m_content.prefixes.table = prefix;
+                else if (value == "urn:oasis:names:tc:opendocument:xmlns:text:1.0")
+                    m_content.prefixes.text = prefix;
+            });
     }
 
     TableLayout& table() { return m_content.tables.back(); }
@@ -285,40 +292,54 @@ private:
         t.rowCount = m_row.row + m_row.repeat - 1;
     }
 
-    void startCell(const XmlScanner& scan, std::uint64_t begin)
+    // Reads a cell's start tag; returns the end of the cell when it is one
+    // plain paragraph that the window holds (its children need no reading).
+    std::optional<std::uint64_t> startCell(const XmlScanner& scan, std::uint64_t begin,
+                                           std::uint64_t end)
     {
         m_cellBegin = begin;
-        std::optional<std::string_view> repeat, type, style;
+        m_cellTagEnd = end - begin;
+        m_cellValue = ValueAttributes{};
+        std::optional<std::string_view> repeat, style;
         bool formula = false;
         // One pass over the attributes: a sheet has a million of these.
-        xlsx::forEachAttribute(scan.rawAttributes(), [&](std::string_view name,
-                                                         std::string_view value) {
-            if (name.starts_with("calcext:") || name.starts_with("loext:"))
-                return;
-            const std::string_view local = xlsx::localPart(name);
-            if (local == "number-columns-repeated")
-                repeat = value;
-            else if (local == "value-type")
-                type = value;
-            else if (local == "style-name")
-                style = value;
-            else if (local == "formula")
-                formula = true;
-        });
+        xlsx::forEachAttribute(scan.rawAttributes(),
+                               [&](std::string_view name, std::string_view value) {
+                                   if (takeValueAttribute(m_cellValue, name, value))
+                                       return;
+                                   const std::string_view local = xlsx::localPart(name);
+                                   if (local == "number-columns-repeated")
+                                       repeat = value;
+                                   else if (local == "style-name")
+                                       style = value;
+                                   else if (local == "formula")
+                                       formula = true;
+                               });
         m_cellRepeat = repeatValue(repeat, kMaxColumns);
-        m_cellContent = type && *type != "void";
+        m_cellContent = !m_cellValue.type.empty() && m_cellValue.type != "void";
         if (formula)
             table().formulaCells.push_back(begin);
         m_cellStyle = kNoStyle;
         if (style)
             m_cellStyle = styles().cellStyleIndex(
                 style->find('&') == std::string_view::npos ? *style : xlsx::unescaped(*style));
+        if (scan.selfClosing())
+            return std::nullopt;
+        const std::string_view window = m_part.window();
+        const std::size_t tagEnd = end - m_part.base();
+        const std::size_t plainEnd = plainCellEnd(window, tagEnd, scan.name());
+        if (plainEnd == std::string_view::npos)
+            return std::nullopt;
+        m_cellContent = true;
+        m_cellValueFresh = true;
+        return m_part.base() + plainEnd;
     }
 
     void finishCell(std::uint64_t end)
     {
         const std::int32_t column = m_column;
         m_column = std::min(m_column + m_cellRepeat, kMaxColumns + 1);
+        const bool fresh = std::exchange(m_cellValueFresh, false);
         if (m_rowBeyondSheet || column > kMaxColumns)
             return;
         TableLayout& t = table();
@@ -339,11 +360,15 @@ private:
             return;
         const std::string_view element = m_part.bytes(m_cellBegin, end);
         const CellStyle& cellStyle = styles().cellStyle(style);
-        const std::string text = displayText(element, cellStyle, m_content.nullDate);
+        // The attributes read with the start tag point into the window, which
+        // may have moved since unless the cell was read in one go.
+        const std::string text =
+            fresh ? displayText(element, m_cellTagEnd, m_cellValue, cellStyle, m_content.nullDate)
+                  : displayText(element, cellStyle, m_content.nullDate);
         if (m_observe)
             m_observe(element, cellStyle, text);
-        t.cells.push_back({column, repeat, style, static_cast<std::uint32_t>(text.size()),
-                           t.texts.size()});
+        t.cells.push_back(
+            {column, repeat, style, static_cast<std::uint32_t>(text.size()), t.texts.size()});
         t.texts += text;
     }
 
@@ -362,6 +387,9 @@ private:
     RowRun m_row{};
     std::int32_t m_column = 1;
     std::uint64_t m_cellBegin = 0;
+    std::uint64_t m_cellTagEnd = 0; // relative to the cell's start
+    ValueAttributes m_cellValue;    // views into the window
+    bool m_cellValueFresh = false;  // m_cellValue still points at the cell
     std::int32_t m_cellRepeat = 1;
     bool m_cellContent = false;
     std::uint32_t m_cellStyle = kNoStyle;

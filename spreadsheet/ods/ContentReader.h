@@ -44,8 +44,8 @@ public:
 };
 
 // Called with each shown cell's element, style and displayed text as it is read.
-using CellObserver = std::function<void(std::string_view element, const CellStyle& style,
-                                        std::string_view shown)>;
+using CellObserver =
+    std::function<void(std::string_view element, const CellStyle& style, std::string_view shown)>;
 
 // Throws xlsx::XmlError (with `errorOffset` set) for malformed XML,
 // DataStylesError for malformed styles and ContentError for content that is

@@ -1,5 +1,6 @@
 #include "ContentWriter.h"
 
+#include "CellContent.h"
 #include "ContentReader.h"
 #include "PartStream.h"
 #include "spreadsheet/xlsx/XmlScanner.h"
@@ -37,11 +38,17 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute)
 // formula, its repeat (a written cell stands alone) and any array it began.
 bool dropsOnWrite(std::string_view qualified)
 {
-    static constexpr std::string_view dropped[] = {
-        "value-type",    "value",   "date-value",
-        "time-value",    "boolean-value", "string-value",
-        "currency",      "formula", "number-columns-repeated",
-        "number-matrix-columns-spanned", "number-matrix-rows-spanned"};
+    static constexpr std::string_view dropped[] = {"value-type",
+                                                   "value",
+                                                   "date-value",
+                                                   "time-value",
+                                                   "boolean-value",
+                                                   "string-value",
+                                                   "currency",
+                                                   "formula",
+                                                   "number-columns-repeated",
+                                                   "number-matrix-columns-spanned",
+                                                   "number-matrix-rows-spanned"};
     const std::string_view local = xlsx::localPart(qualified);
     return std::find(std::begin(dropped), std::end(dropped), local) != std::end(dropped);
 }
@@ -50,9 +57,8 @@ bool dropsOnWrite(std::string_view qualified)
 // calculate the formula when they load the document.
 bool isCachedResult(std::string_view qualified)
 {
-    static constexpr std::string_view cached[] = {"value-type",    "value",
-                                                  "date-value",    "time-value",
-                                                  "boolean-value", "string-value",
+    static constexpr std::string_view cached[] = {"value-type", "value",         "date-value",
+                                                  "time-value", "boolean-value", "string-value",
                                                   "currency"};
     const std::string_view local = xlsx::localPart(qualified);
     return std::find(std::begin(cached), std::end(cached), local) != std::end(cached);
@@ -65,43 +71,26 @@ void appendStartTag(std::string& out, const XmlScanner& scan, std::string_view r
 {
     out += '<';
     out += scan.name();
-    xlsx::forEachAttribute(scan.rawAttributes(), [&](std::string_view name, std::string_view value) {
-        if (!name.starts_with("xmlns") && (xlsx::localPart(name) == repeatName ||
-                                           (dropCachedResult && isCachedResult(name))))
-            return;
-        out += ' ';
-        out += name;
-        out += "=\"";
-        // Values are copied raw (entities stay as written); a double quote
-        // can only be there if the value was single-quoted.
-        for (const char c : value)
-            c == '"' ? out += "&quot;" : out += c;
-        out += '"';
-    });
+    xlsx::forEachAttribute(
+        scan.rawAttributes(), [&](std::string_view name, std::string_view value) {
+            if (!name.starts_with("xmlns") &&
+                (xlsx::localPart(name) == repeatName || (dropCachedResult && isCachedResult(name))))
+                return;
+            out += ' ';
+            out += name;
+            out += "=\"";
+            // Values are copied raw (entities stay as written); a double quote
+            // can only be there if the value was single-quoted.
+            for (const char c : value)
+                c == '"' ? out += "&quot;" : out += c;
+            out += '"';
+        });
     if (count > 1) {
         out += ' ' + tablePrefix + ':';
         out += repeatName;
         out += "=\"" + std::to_string(count) + '"';
     }
     out += scan.selfClosing() ? "/>" : ">";
-}
-
-// The end of a cell element whose only child is one plain paragraph
-// (<text:p>text</text:p>), as most are; npos for any other. `tagEnd` is where
-// the cell's start tag ends in `xml`.
-std::size_t plainCellEnd(std::string_view xml, std::size_t tagEnd, std::string_view cellName)
-{
-    constexpr std::string_view open = "<text:p>", close = "</text:p></";
-    const std::string_view rest = xml.substr(tagEnd);
-    if (!rest.starts_with(open))
-        return std::string_view::npos;
-    const auto lt = rest.find('<', open.size());
-    if (lt == std::string_view::npos || !rest.substr(lt).starts_with(close))
-        return std::string_view::npos;
-    const std::string_view end = rest.substr(lt + close.size());
-    if (!end.starts_with(cellName) || end.size() <= cellName.size() || end[cellName.size()] != '>')
-        return std::string_view::npos;
-    return tagEnd + lt + close.size() + cellName.size() + 1;
 }
 
 class Writer {
@@ -278,9 +267,9 @@ private:
                 const std::int32_t repeat =
                     cell ? repeatCount(scan, "number-columns-repeated", kMaxColumns) : 0;
                 const XmlScanner cellTag = scan;
-                const std::size_t plainEnd =
-                    cell && !scan.selfClosing() ? plainCellEnd(element, scan.end(), scan.name())
-                                                : std::string_view::npos;
+                const std::size_t plainEnd = cell && !scan.selfClosing()
+                                                 ? plainCellEnd(element, scan.end(), scan.name())
+                                                 : std::string_view::npos;
                 if (plainEnd != std::string_view::npos)
                     scan = XmlScanner(element, plainEnd);
                 else
@@ -295,8 +284,8 @@ private:
                 const auto copies = [&](std::int32_t count) {
                     if (count <= 0)
                         return;
-                    appendStartTag(out, cellTag, "number-columns-repeated", count,
-                                   m_prefixes.table, formula);
+                    appendStartTag(out, cellTag, "number-columns-repeated", count, m_prefixes.table,
+                                   formula);
                     copy(rowBegin + cellTag.end(), rowBegin + scan.end(), out);
                 };
                 const std::int32_t last = column + repeat - 1;
@@ -322,10 +311,7 @@ private:
         emit(out);
     }
 
-    std::string_view value(const CellEdits::Edit& edit) const
-    {
-        return m_values->value(edit);
-    }
+    std::string_view value(const CellEdits::Edit& edit) const { return m_values->value(edit); }
 
     // The written cell: its attributes but the value and formula, its notes
     // and drawings, and the new paragraphs.
@@ -334,24 +320,23 @@ private:
     {
         out += '<';
         out += tag.name();
-        xlsx::forEachAttribute(tag.rawAttributes(), [&](std::string_view name,
-                                                        std::string_view raw) {
-            if (dropsOnWrite(name))
-                return;
-            out += ' ';
-            out += name;
-            out += "=\"";
-            for (const char c : raw)
-                c == '"' ? out += "&quot;" : out += c;
-            out += '"';
-        });
+        xlsx::forEachAttribute(tag.rawAttributes(),
+                               [&](std::string_view name, std::string_view raw) {
+                                   if (dropsOnWrite(name))
+                                       return;
+                                   out += ' ';
+                                   out += name;
+                                   out += "=\"";
+                                   for (const char c : raw)
+                                       c == '"' ? out += "&quot;" : out += c;
+                                   out += '"';
+                               });
         if (!value.empty())
             out += ' ' + m_prefixes.office + ":value-type=\"string\"";
         // Notes come before the paragraphs; drawings anchored to the cell after.
         std::string before, after;
-        const bool plain = !tag.selfClosing() &&
-                           plainCellEnd(element, tag.end() - tag.begin(), tag.name()) ==
-                               element.size();
+        const bool plain = !tag.selfClosing() && plainCellEnd(element, tag.end() - tag.begin(),
+                                                              tag.name()) == element.size();
         if (!tag.selfClosing() && !plain) {
             XmlScanner scan(element, tag.end() - tag.begin());
             for (;;) {
@@ -498,8 +483,7 @@ void appendParagraphs(std::string& out, std::string_view value, const std::strin
 }
 
 void writeContent(PartStream& content, const Prefixes& prefixes,
-                  const std::vector<TableEdits>& tables,
-                  std::span<const std::uint64_t> recalculate,
+                  const std::vector<TableEdits>& tables, std::span<const std::uint64_t> recalculate,
                   const std::function<void(std::string_view)>& sink)
 {
     Writer(content, prefixes, recalculate, sink).write(tables);

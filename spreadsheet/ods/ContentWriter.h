@@ -27,8 +27,7 @@ struct TableEdits {
 // start at the offsets of `recalculate` (in order) lose their cached results.
 // Throws xlsx::XmlError for a row that is not well-formed.
 void writeContent(PartStream& content, const Prefixes& prefixes,
-                  const std::vector<TableEdits>& tables,
-                  std::span<const std::uint64_t> recalculate,
+                  const std::vector<TableEdits>& tables, std::span<const std::uint64_t> recalculate,
                   const std::function<void(std::string_view)>& sink);
 
 // A written value as the paragraphs of a cell: line breaks start a new

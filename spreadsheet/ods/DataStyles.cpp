@@ -164,15 +164,23 @@ std::string fractionCode(const pugi::xml_node& fraction)
     std::string code;
     const std::string_view integer = attr(fraction, "min-integer-digits");
     if (!integer.empty())
-        code = integer == "0" ? "# " : std::string(static_cast<std::size_t>(intAttr(fraction, "min-integer-digits", 1)), '0') + ' ';
+        code =
+            integer == "0"
+                ? "# "
+                : std::string(static_cast<std::size_t>(intAttr(fraction, "min-integer-digits", 1)),
+                              '0') +
+                      ' ';
     const int numerator = std::max(1, intAttr(fraction, "min-numerator-digits", 1));
     code.append(static_cast<std::size_t>(numerator), '?');
     code += '/';
     const std::string_view denominator = attr(fraction, "denominator-value");
-    if (!denominator.empty() && denominator.find_first_not_of("0123456789") == std::string_view::npos)
+    if (!denominator.empty() &&
+        denominator.find_first_not_of("0123456789") == std::string_view::npos)
         code += denominator;
     else
-        code.append(static_cast<std::size_t>(std::max(1, intAttr(fraction, "min-denominator-digits", 1))), '?');
+        code.append(
+            static_cast<std::size_t>(std::max(1, intAttr(fraction, "min-denominator-digits", 1))),
+            '?');
     return code;
 }
 
@@ -445,7 +453,7 @@ DataStyles::DataStyles(std::string_view stylesXml, std::string_view automaticSty
         if (xml.empty())
             return;
         const auto result = doc.load_buffer(xml.data(), xml.size(),
-                                              pugi::parse_default | pugi::parse_ws_pcdata_single);
+                                            pugi::parse_default | pugi::parse_ws_pcdata_single);
         if (!result)
             throw DataStylesError(result.description(), stylesPart,
                                   static_cast<std::size_t>(result.offset) +

@@ -38,8 +38,9 @@ CellRect OdsWorksheet::usedRect()
 const CellRun* OdsWorksheet::findCell(CellRef cell, const RowRun** rowOut) const
 {
     const auto& rows = m_layout.rows;
-    const auto row = std::upper_bound(rows.begin(), rows.end(), cell.row,
-                                      [](std::int32_t r, const RowRun& run) { return r < run.row; });
+    const auto row =
+        std::upper_bound(rows.begin(), rows.end(), cell.row,
+                         [](std::int32_t r, const RowRun& run) { return r < run.row; });
     if (row == rows.begin())
         return nullptr;
     const RowRun& run = *(row - 1);
@@ -75,8 +76,9 @@ std::uint32_t OdsWorksheet::styleAt(CellRef cell) const
         // Protected tables list the style of every cell, empty or not.
         const auto first = m_layout.styles.begin() + row->firstStyle;
         const auto last = first + row->styleCount;
-        const auto found = std::upper_bound(
-            first, last, cell.column, [](std::int32_t c, const StyleRun& r) { return c < r.column; });
+        const auto found =
+            std::upper_bound(first, last, cell.column,
+                             [](std::int32_t c, const StyleRun& r) { return c < r.column; });
         if (found != first && cell.column < (found - 1)->column + (found - 1)->repeat)
             style = (found - 1)->style;
         else

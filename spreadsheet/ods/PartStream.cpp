@@ -60,7 +60,8 @@ bool PartStream::grow()
     } else {
         m_window.resize(before + kSlice);
         m_z.next_in = reinterpret_cast<Bytef*>(m_stored.data() + m_consumed);
-        m_z.avail_in = static_cast<uInt>(std::min<std::size_t>(m_stored.size() - m_consumed, 1u << 30));
+        m_z.avail_in =
+            static_cast<uInt>(std::min<std::size_t>(m_stored.size() - m_consumed, 1u << 30));
         m_z.next_out = reinterpret_cast<Bytef*>(m_window.data() + before);
         m_z.avail_out = static_cast<uInt>(kSlice);
         const uInt offered = m_z.avail_in;

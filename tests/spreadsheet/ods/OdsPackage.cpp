@@ -92,20 +92,21 @@ std::vector<PackagePart> OdsBuilder::parts() const
     if (!m_mimetype.empty())
         parts.push_back({"mimetype", m_mimetype, false});
     parts.push_back({"content.xml", contentXml()});
-    parts.push_back({"styles.xml",
-                     std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                 "<office:document-styles") +
-                         kNamespaces +
-                         "><office:styles><style:default-style style:family=\"table-cell\"/>"
-                         "<style:style style:name=\"Default\" style:family=\"table-cell\"/>" +
-                         m_common + "</office:styles></office:document-styles>"});
+    parts.push_back(
+        {"styles.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<office:document-styles") +
+                           kNamespaces +
+                           "><office:styles><style:default-style style:family=\"table-cell\"/>"
+                           "<style:style style:name=\"Default\" style:family=\"table-cell\"/>" +
+                           m_common + "</office:styles></office:document-styles>"});
     if (!m_active.empty())
         parts.push_back(
             {"settings.xml",
              std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-settings") +
                  kNamespaces +
                  "><office:settings><config:config-item-set config:name=\"ooo:view-settings\">"
-                 "<config:config-item-map-indexed config:name=\"Views\"><config:config-item-map-entry>"
+                 "<config:config-item-map-indexed "
+                 "config:name=\"Views\"><config:config-item-map-entry>"
                  "<config:config-item config:name=\"ActiveTable\" config:type=\"string\">" +
                  m_active +
                  "</config:config-item></config:config-item-map-entry>"

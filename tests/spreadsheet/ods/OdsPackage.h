@@ -17,8 +17,8 @@ public:
     OdsBuilder& commonStyles(std::string xml);    // inside styles.xml's <office:styles>
     OdsBuilder& activeTable(std::string name);
     OdsBuilder& nullDate(std::string isoDate);
-    OdsBuilder& mimetype(std::string type);      // "" leaves the entry out
-    OdsBuilder& manifestExtra(std::string xml);  // more <manifest:file-entry> content
+    OdsBuilder& mimetype(std::string type);     // "" leaves the entry out
+    OdsBuilder& manifestExtra(std::string xml); // more <manifest:file-entry> content
     OdsBuilder& part(PackagePart extra);
 
     std::string contentXml() const;

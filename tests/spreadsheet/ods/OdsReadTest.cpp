@@ -66,8 +66,8 @@ TEST_F(OdsRead, ValuesShowThroughTheirDataStyles)
     const std::string german = "<number:number-style style:name=\"N\" number:language=\"de\" "
                                "number:country=\"DE\">" +
                                kNumber2 + "<number:text> Stk.</number:text></number:number-style>";
-    const std::string grouped = "<number:number-style style:name=\"N\">" + kNumber2 +
-                                "</number:number-style>";
+    const std::string grouped =
+        "<number:number-style style:name=\"N\">" + kNumber2 + "</number:number-style>";
     const StyleCase cases[] = {
         {"grouping, two decimals", grouped.c_str(), "float", "1234.5", "1,234.50"},
         {"percentage",
@@ -76,8 +76,7 @@ TEST_F(OdsRead, ValuesShowThroughTheirDataStyles)
          "percentage", "0.125", "12.5%"},
         {"currency, negative map", money.c_str(), "currency", "-1234.5", "-$1,234.50"},
         {"currency, positive map", money.c_str(), "currency", "2", "$2.00"},
-        {"language marks, literal point kept", german.c_str(), "float", "1234.5",
-         "1.234,50 Stk."},
+        {"language marks, literal point kept", german.c_str(), "float", "1234.5", "1.234,50 Stk."},
         {"numeric date",
          "<number:date-style style:name=\"N\"><number:month number:style=\"long\"/><number:text>/"
          "</number:text><number:day number:style=\"long\"/><number:text>/</number:text>"
@@ -104,7 +103,8 @@ TEST_F(OdsRead, ValuesShowThroughTheirDataStyles)
          "<number:hours/><number:text>:</number:text><number:minutes number:style=\"long\"/>"
          "</number:time-style>",
          "time", "PT30H05M00S", "30:05"},
-        {"boolean", "<number:boolean-style style:name=\"N\"><number:boolean/></number:boolean-style>",
+        {"boolean",
+         "<number:boolean-style style:name=\"N\"><number:boolean/></number:boolean-style>",
          "boolean", "true", "TRUE"},
         {"scientific",
          "<number:number-style style:name=\"N\"><number:scientific-number "
@@ -131,9 +131,9 @@ TEST_F(OdsRead, ValuesShowThroughTheirDataStyles)
             .automaticStyles(std::string(c.dataStyles) +
                              "<style:style style:name=\"ce1\" style:family=\"table-cell\" "
                              "style:parent-style-name=\"Default\" style:data-style-name=\"N\"/>")
-            .table("Sheet1",
-                   row(std::string(c.type) == "string" ? textCell(c.value, "ce1")
-                                                       : valueCell(c.type, c.value, stored, "ce1")));
+            .table("Sheet1", row(std::string(c.type) == "string"
+                                     ? textCell(c.value, "ce1")
+                                     : valueCell(c.type, c.value, stored, "ce1")));
         const auto book = open(builder);
         EXPECT_EQ(book->activeSheet().text({1, 1}), c.expected);
     }
@@ -150,14 +150,15 @@ TEST_F(OdsRead, StylesComeFromParentsRowsAndColumns)
         .automaticStyles("<style:style style:name=\"ce1\" style:family=\"table-cell\" "
                          "style:parent-style-name=\"Money\"/>")
         .nullDate("1904-01-01")
-        .table("Sheet1", "<table:table-column/><table:table-column "
-                         "table:default-cell-style-name=\"Money\"/>" +
-                             row(valueCell("float", "3", "x", "ce1") + valueCell("float", "4", "x")) +
-                             row(valueCell("date", "1904-01-02", "01/02/1904")));
+        .table("Sheet1",
+               "<table:table-column/><table:table-column "
+               "table:default-cell-style-name=\"Money\"/>" +
+                   row(valueCell("float", "3", "x", "ce1") + valueCell("float", "4", "x")) +
+                   row(valueCell("date", "1904-01-02", "01/02/1904")));
     const auto book = open(builder);
     Worksheet& sheet = book->activeSheet();
-    EXPECT_EQ(sheet.text({1, 1}), "3.00");  // through the parent common style
-    EXPECT_EQ(sheet.text({1, 2}), "4.00");  // the column's default style
+    EXPECT_EQ(sheet.text({1, 1}), "3.00");       // through the parent common style
+    EXPECT_EQ(sheet.text({1, 2}), "4.00");       // the column's default style
     EXPECT_EQ(sheet.text({2, 1}), "01/02/1904"); // no data style: as stored
 }
 
@@ -222,9 +223,9 @@ TEST_F(OdsRead, RefusalsNameTheFileAndWhatIsWrong)
         const char* part;
     };
     OdsBuilder encrypted;
-    encrypted.table("S", table).manifestExtra(
-        "<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\" "
-        "manifest:checksum=\"AAAA\"/>");
+    encrypted.table("S", table)
+        .manifestExtra("<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\" "
+                       "manifest:checksum=\"AAAA\"/>");
     OdsBuilder textDocument;
     textDocument.mimetype("application/vnd.oasis.opendocument.text");
     OdsBuilder noMimetype;
@@ -252,8 +253,7 @@ TEST_F(OdsRead, RefusalsNameTheFileAndWhatIsWrong)
     // Without a mimetype entry the manifest says what the package is.
     EXPECT_EQ(open(noMimetype, "m.ods")->activeSheet().text({1, 1}), "x");
 
-    phonalyx::test::writeBytes(m_dir / "flat.fods",
-                               "<?xml version=\"1.0\"?><office:document/>");
+    phonalyx::test::writeBytes(m_dir / "flat.fods", "<?xml version=\"1.0\"?><office:document/>");
     try {
         Workbook::open(m_dir / "flat.fods");
         ADD_FAILURE() << "a flat XML spreadsheet opened";

@@ -128,8 +128,7 @@ TEST(OdsRealWorkbooks, StylesShowWhatTheWriterStored)
         SCOPED_TRACE(path.filename().string());
         int shown = 0;
         // Every shown cell with a data style, as the reader meets it.
-        const ods::OdsWorkbook book(path, [&](std::string_view element,
-                                              const ods::CellStyle& style,
+        const ods::OdsWorkbook book(path, [&](std::string_view element, const ods::CellStyle& style,
                                               std::string_view rendered) {
             if (!style.format)
                 return; // no style: shown as stored by definition
@@ -138,9 +137,8 @@ TEST(OdsRealWorkbooks, StylesShowWhatTheWriterStored)
             if (stored == rendered)
                 ++total.equal;
             else if (shown++ < 5)
-                std::cout << "  " << path.filename().string() << " style "
-                          << style.format->code() << ": stored \"" << stored << "\", rendered \""
-                          << rendered << "\"\n";
+                std::cout << "  " << path.filename().string() << " style " << style.format->code()
+                          << ": stored \"" << stored << "\", rendered \"" << rendered << "\"\n";
         });
     }
     std::cout << "styled cells rendered as stored: " << total.equal << " of " << total.cells
@@ -251,8 +249,8 @@ TEST(OdsRealWorkbooks, ConvertKeepingEverythingElse)
                     const auto it = shown.find(cell);
                     const std::string got = it == shown.end() ? "" : it->second;
                     if (got != digits && wrong++ < 5)
-                        ADD_FAILURE() << cell << " shows \"" << got << "\", wrote \"" << digits
-                                      << "\"";
+                        ADD_FAILURE()
+                            << cell << " shows \"" << got << "\", wrote \"" << digits << "\"";
                 }
             } else {
                 // Gnumeric's export leaves out leading empty rows and the

@@ -70,8 +70,8 @@ TEST_F(OdsWrite, RepeatedRunsSplitAroundTheWrittenCell)
                             "table:number-columns-repeated=\"5\" office:value-type=\"string\">"
                             "<text:p>abc</text:p></table:table-cell>";
     const auto book = open(OdsBuilder().automaticStyles(kStyles).table(
-        "Sheet1", row(run, 3) + row("<table:table-cell table:number-columns-repeated=\"5\"/>",
-                                    1048573)));
+        "Sheet1",
+        row(run, 3) + row("<table:table-cell table:number-columns-repeated=\"5\"/>", 1048573)));
     const auto before = grid(book->activeSheet(), 4, 6);
     book->activeSheet().setValue({2, 3}, "222");
     const std::string content = save(*book);
@@ -170,9 +170,8 @@ TEST_F(OdsWrite, CellsBeyondTheStoredTableAreAdded)
     save(*book);
     const auto again = reopen();
     EXPECT_EQ(grid(again->activeSheet(), 4, 4),
-              (std::vector<std::string>{"A1=a", "B1=", "C1=", "D1=14", "A2=", "B2=", "C2=",
-                                        "D2=", "A3=", "B3=32", "C3=", "D3=", "A4=", "B4=",
-                                        "C4=", "D4="}));
+              (std::vector<std::string>{"A1=a", "B1=", "C1=", "D1=14", "A2=", "B2=", "C2=", "D2=",
+                                        "A3=", "B3=32", "C3=", "D3=", "A4=", "B4=", "C4=", "D4="}));
 }
 
 TEST_F(OdsWrite, WrittenTextKeepsSpacesBreaksAndMarkup)
