@@ -214,3 +214,36 @@ TEST_F(OdsWrite, SaveKeepsOtherEntriesAndPutsMimetypeFirst)
     unchanged->saveAs(m_in);
     EXPECT_EQ(unzip(m_in), in);
 }
+
+TEST_F(OdsWrite, ContentLargerThanTheReadingWindowRoundTrips)
+{
+    // About 4 MB of content: tags and rows cross the 1 MB slices the part
+    // inflates in, at load and at save.
+    std::string body;
+    const int rows = 20000;
+    for (int r = 1; r <= rows; ++r) {
+        const std::string text = "Row " + std::to_string(r) + std::string(r % 97, 'x');
+        body += row(textCell(text) + valueCell("float", std::to_string(r), std::to_string(r)) +
+                    "<table:table-cell table:formula=\"of:=[.B" + std::to_string(r) +
+                    "]\" office:value-type=\"float\" office:value=\"" + std::to_string(r) +
+                    "\"><text:p>" + std::to_string(r) + "</text:p></table:table-cell>");
+    }
+    const auto book = open(OdsBuilder().table("Big", body));
+    Worksheet& sheet = book->activeSheet();
+    EXPECT_EQ(sheet.usedRect(), (CellRect{1, 1, rows, 3}));
+    EXPECT_EQ(sheet.text({12345, 1}), "Row 12345" + std::string(12345 % 97, 'x'));
+    // Column A written everywhere; the formulas of column C stay.
+    sheet.forEachNonEmptyCell({1, 1, rows, 1}, [](CellRef cell, std::string_view) {
+        return std::optional<std::string>(std::to_string(cell.row * 7));
+    });
+    const std::string content = save(*book);
+    EXPECT_THAT(content, HasSubstr("table:formula=\"of:=[.B19999]\"><text:p>19999<"));
+    EXPECT_THAT(content, Not(HasSubstr("table:formula=\"of:=[.B19999]\" office:value-type")));
+    const auto again = reopen();
+    Worksheet& saved = again->activeSheet();
+    for (const int r : {1, 4681, 9999, 14000, rows}) {
+        EXPECT_EQ(saved.text({r, 1}), std::to_string(r * 7));
+        EXPECT_EQ(saved.text({r, 2}), std::to_string(r));
+        EXPECT_EQ(saved.text({r, 3}), std::to_string(r));
+    }
+}
