@@ -295,7 +295,11 @@ std::string displayText(std::string_view element, std::size_t tagEnd,
         std::string out;
         if (type == "boolean" && (!format || format->kind() == DataFormat::Kind::Boolean))
             return *number != 0 ? "TRUE" : "FALSE";
+        // A date or time under a style that shows no date shows as stored
+        // (the application shows it in its default date format).
+        const bool dateValue = type == "date" || type == "time";
         if (format && format->kind() != DataFormat::Kind::Text &&
+            !(dateValue && format->kind() != DataFormat::Kind::DateTime) &&
             !(style.foreignWords && format->kind() == DataFormat::Kind::DateTime) &&
             format->appendNumber(*number, nullDate, out))
             return out;
@@ -309,7 +313,12 @@ std::string displayText(std::string_view element, std::size_t tagEnd,
         return stored;
     }
 
-    std::string text = storedText(element, tagEnd);
+    // A string cell's value is its string-value attribute where it has one
+    // (its paragraph then shows it formatted), else its paragraphs.
+    const bool fromAttribute = attributes.stringValue && !attributes.stringValue->empty() &&
+                               !attributes.error && (type == "string" || type.empty());
+    std::string text =
+        fromAttribute ? xlsx::unescaped(*attributes.stringValue) : storedText(element, tagEnd);
     if (text.empty() && (type == "string" || type.empty()) && attributes.stringValue)
         text = xlsx::unescaped(*attributes.stringValue);
     if (format && format->kind() == DataFormat::Kind::Text && type == "string" && !attributes.error)

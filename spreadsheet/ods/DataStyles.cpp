@@ -211,6 +211,10 @@ Section sectionCode(const pugi::xml_node& style, bool swapMarks)
         const bool isLong = attr(part, "style") == "long";
         if (name == "number") {
             section.code += numberCode(part);
+            // Text set among the digits has no place in a format code.
+            for (const auto& inner : part.children())
+                if (localName(inner.name()) == "embedded-text")
+                    section.translated = false;
         } else if (name == "scientific-number") {
             section.code += scientificCode(part);
         } else if (name == "fraction") {

@@ -120,6 +120,17 @@ TEST_F(OdsRead, ValuesShowThroughTheirDataStyles)
          "<number:text-style style:name=\"N\"><number:text>Tel: </number:text>"
          "<number:text-content/></number:text-style>",
          "string", "555", "Tel: 555"},
+        {"text style over a string-value attribute",
+         "<number:text-style style:name=\"N\"><number:text>(</number:text><number:text-content/>"
+         "<number:text>)</number:text></number:text-style>",
+         "string-value", "raw", "(raw)"},
+        {"date under a style without dates: as stored", grouped.c_str(), "date", "2021-01-05",
+         "stored text"},
+        {"digits with text among them: as stored",
+         "<number:number-style style:name=\"N\"><number:number number:decimal-places=\"0\" "
+         "number:min-integer-digits=\"1\"><number:embedded-text number:position=\"2\">-"
+         "</number:embedded-text></number:number></number:number-style>",
+         "float", "12345", "stored text"},
         {"style never defined", "", "float", "0.5", "0.5"},
     };
 
