@@ -305,7 +305,7 @@ std::string displayText(std::string_view element, std::size_t tagEnd,
             return out;
         // Without a data style a plain number shows in General; dates, times,
         // percentages and currencies show as the application stored them.
-        if (!format && type == "float")
+        if (!format && !style.untranslated && type == "float")
             return NumberFormat().format(*number);
         std::string stored = storedText(element, tagEnd);
         if (stored.empty() && type == "float")

@@ -517,8 +517,10 @@ CellStyle DataStyles::resolve(std::string_view name) const
                                           : m_impl->cellStyles.find(std::string(parent));
         node = found != m_impl->cellStyles.end() ? found->second : m_impl->defaultCellStyle;
     }
-    if (!dataStyle.empty())
+    if (!dataStyle.empty()) {
         result.format = m_impl->format(dataStyle, result.foreignWords);
+        result.untranslated = result.format == nullptr;
+    }
     return result;
 }
 

@@ -62,7 +62,10 @@ private:
 // What a cell takes from its resolved cell style.
 struct CellStyle {
     const DataFormat* format = nullptr; // null: the value's own default
-    bool locked = true;                 // ODF's default is a protected cell
+    // A data style is named but cannot be shown here (missing, or with parts
+    // a format code lacks): the stored text shows it better.
+    bool untranslated = false;
+    bool locked = true; // ODF's default is a protected cell
     // A date style whose words (month, weekday names, AM/PM) are in a
     // language other than English: the stored text shows them better.
     bool foreignWords = false;

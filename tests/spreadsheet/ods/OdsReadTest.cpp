@@ -131,7 +131,7 @@ TEST_F(OdsRead, ValuesShowThroughTheirDataStyles)
          "number:min-integer-digits=\"1\"><number:embedded-text number:position=\"2\">-"
          "</number:embedded-text></number:number></number:number-style>",
          "float", "12345", "stored text"},
-        {"style never defined", "", "float", "0.5", "0.5"},
+        {"data style never defined: as stored", "", "float", "0.5", "stored text"},
     };
 
     for (const auto& c : cases) {
@@ -142,8 +142,9 @@ TEST_F(OdsRead, ValuesShowThroughTheirDataStyles)
             .automaticStyles(std::string(c.dataStyles) +
                              "<style:style style:name=\"ce1\" style:family=\"table-cell\" "
                              "style:parent-style-name=\"Default\" style:data-style-name=\"N\"/>")
-            .table("Sheet1", row(std::string(c.type) == "string"
-                                     ? textCell(c.value, "ce1")
+            .table("Sheet1", row(std::string(c.type) == "string" ? textCell(c.value, "ce1")
+                                 : std::string(c.type) == "string-value"
+                                     ? valueCell("string", c.value, stored, "ce1")
                                      : valueCell(c.type, c.value, stored, "ce1")));
         const auto book = open(builder);
         EXPECT_EQ(book->activeSheet().text({1, 1}), c.expected);
