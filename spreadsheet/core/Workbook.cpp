@@ -85,11 +85,11 @@ std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path)
 
     switch (content) {
     case Content::Zip:
-        if (isOpenDocumentPackage(path))
-            return openOdsWorkbook(path);
         // .xlsb is a zip archive as well, but of another format.
         if (extension == ".xlsb")
             unsupported(path);
+        if (isOpenDocumentPackage(path))
+            return openOdsWorkbook(path);
         return openXlsxWorkbook(path);
     case Content::Text:
         if (extension == ".fods")
