@@ -146,7 +146,8 @@ std::string usageText()
            "PATH is a workbook (.xlsx, .xlsm, .xltx, .xltm, .csv, .tsv, .txt) or a folder,\n"
            "whose files and subfolders' files are all taken.\n"
            "\n"
-           "Exit status: 0 when every file converted, 1 when any failed, 2 for wrong usage.\n";
+           "Exit status: 0 when every file converted, 1 when any failed or a folder could\n"
+           "not be read completely, 2 for wrong usage.\n";
 }
 
 } // namespace phonalyx::cli
