@@ -188,7 +188,15 @@ void OoxmlWorkbook::prepareCellData()
     if (m_cellDataReady)
         return;
     if (!m_stylesPart.empty())
-        m_styles = parsePart(m_stylesPart, [](const std::string& xml) { return Styles(xml); });
+        m_styles = parsePart(m_stylesPart, [&](const std::string& xml) {
+            try {
+                return Styles(xml);
+            } catch (const Styles::Refused& refused) {
+                throw SpreadsheetError(SpreadsheetError::Kind::Damaged, m_path.string(),
+                                       std::string("The file is damaged: ") + refused.what(),
+                                       m_stylesPart);
+            }
+        });
     if (!m_sharedStringsPart.empty())
         m_sharedStrings = parsePart(m_sharedStringsPart,
                                     [](const std::string& xml) { return SharedStrings(xml); });
