@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,8 @@ public:
     LetEventsRun letEventsRun;
     // Creates the instance that the start-up probe tries; empty: the engine's.
     ApplicationFactory createSpreadsheetInstance;
+    // Where the run looks for spreadsheet programs that are running.
+    std::filesystem::path processRoot = "/proc";
 
     // Set by the load when no spreadsheet instance could be created: the
     // program then ends without showing its window.

@@ -19,6 +19,7 @@ class QRadioButton;
 namespace phonalyx {
 
 class FileDialogs;
+class Form1RunWindow;
 class Prompts;
 class StartupServices;
 
@@ -48,6 +49,8 @@ public:
     Prompts& prompts() const { return m_prompts; }
     FileDialogs& fileDialogs() const { return m_dialogs; }
     StartupServices& services() const { return m_services; }
+    // The conversion run of this window, made on first use.
+    Form1RunWindow& runWindow();
 
     // The window pointer: 0 default, 11 busy (also the busy flag), 99 custom.
     int MousePointer() const { return m_pointer.value(); }
@@ -96,6 +99,7 @@ private:
     Prompts& m_prompts;
     FileDialogs& m_dialogs;
     StartupServices& m_services;
+    Form1RunWindow* m_runWindow = nullptr; // a child of the window
     WindowPointer m_pointer;
     QString m_programFolder;
     QHash<QWidget*, QCursor> m_ownCursors;

@@ -52,7 +52,7 @@ protected:
         m_services = std::make_unique<StartupServices>(
             std::make_unique<SettingsStore>(path("settings.ini")));
         m_form = std::make_unique<Form1>(prompts, dialogs, *m_services);
-        new Form1RunWindow(*m_form, path("proc").toStdU16String());
+        m_services->processRoot = path("proc").toStdU16String();
         m_form->setWindowTitle(QStringLiteral("Phonalyx"));
         m_form->Text1()->setText(path("out"));
         m_form->show();
@@ -215,14 +215,14 @@ TEST_F(Form1RunTest, SecondClickDuringARunDoesNothing)
     bool runningAtSecondClick = false;
     // Fires while the run lets window events run before its first file.
     QTimer::singleShot(0, [&] {
-        runningAtSecondClick = Form1RunWindow::of(form()).run().isRunning();
+        runningAtSecondClick = form().runWindow().run().isRunning();
         clickStart();
     });
     clickStart();
 
     EXPECT_TRUE(runningAtSecondClick);
     EXPECT_EQ(messages(), std::vector<QString>{"Done."});
-    EXPECT_FALSE(Form1RunWindow::of(form()).run().isRunning());
+    EXPECT_FALSE(form().runWindow().run().isRunning());
 }
 
 TEST_F(Form1RunTest, TrailingSeparatorAndSameNamedFilesShareOneOutput)
