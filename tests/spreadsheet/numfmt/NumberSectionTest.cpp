@@ -113,6 +113,37 @@ constexpr FormatCase kScientific[] = {
 };
 // clang-format on
 
+// Text around the exponent: the sign stands right before the exponent's
+// digits, after any text between the E and them; its placeholders pad as an
+// integer's do; percent signs and commas in a scientific section show or
+// group as written and scale nothing (cached results of the application in
+// the approximate-number test workbook of a public spreadsheet library).
+// clang-format off
+constexpr FormatCase kScientificWithText[] = {
+    {"|#|e-|#|", 123456.789, "|1|e|5|"},
+    {"|#.#|e+|#|", 123456.789, "|1.2|e|+5|"},
+    {"|#.#|E+|#|", 123456.789, "|1.2|E|+5|"},
+    {"|####.####|e-|#|", 123456.789, "|12.3457|e|4|"},
+    {"|#,######.####|e-|#|", 123456.789, "|123,456.789|e|0|"},
+    {"|0000.0000|e-|0|", 123456.789, "|0012.3457|e|4|"},
+    {"|????.????|e-|?|", 123456.789, "|  12.3457|e|4|"},
+    {"|0000000.0000|e-|0|", 1.23456789E-5, "|0000123.4568|e|-7|"},
+    {"|#.#|e+|????|", 1.2345678000000001E+142, "|1.2|e|+ 142|"},
+    {"|#.#|e+|00000|", 1.2345678e-142, "|1.2|e|-00142|"},
+    {"|#.#|e+|#|", 0, "|0.|e|+0|"},
+    {"|#%e-#|", 123456.789, "|1%e5|"},
+    {"|#e+#%|", 123456.789, "|1e+5%|"},
+    {"|#,e-#|", 123456.789, "|1e5|"},
+    {"|####.####|e-|#|", 0, "|0000.|e|0|"},
+    {"|?,??????.????|e+|?|", 0, "|0,000,000.    |e|+0|"},
+    {"|?,??????.????|e-|?|", 1.23456789E-5, "|      123.4568|e|-7|"},
+    {"|##.####|e+|#|", 0.0000123456789, "|12.3457|e|-6|"},
+    {"|#|e+|#|", -0.0000123456789, "-|1|e|-5|"},
+    {"#E+#", 123456.789, "1E+5"},
+    {"0E-0", 123456.789, "1E5"},
+};
+// clang-format on
+
 // Quoted text, escaped characters, _x as one space, *x as nothing; the
 // minus sign of a one-section format goes in front of everything.
 // clang-format off
@@ -177,6 +208,10 @@ TEST(NumberSection, Percent)
 TEST(NumberSection, ScientificNotation)
 {
     expectShown(kScientific);
+}
+TEST(NumberSection, ScientificWithTextAroundTheExponent)
+{
+    expectShown(kScientificWithText);
 }
 TEST(NumberSection, LiteralText)
 {
