@@ -71,6 +71,7 @@ struct Section {
     bool grouping = false;  // a thousands separator between integer placeholders
     int thousandsScale = 0; // trailing commas: each divides by 1000
     int percents = 0;       // each multiplies by 100
+    bool digitless = false; // neither a digit placeholder nor General: only text
 
     // Scientific sections.
     int exponentDigits = 0; // the exponent's 0 placeholders: digits it shows at least

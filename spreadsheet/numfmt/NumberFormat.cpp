@@ -168,7 +168,8 @@ void NumberFormat::format(double value, DateSystem dates, std::string& out) cons
         return;
     }
     const Section& section = *choice.section;
-    const bool negative = value < 0 && choice.minus;
+    // A section that shows no digits of the value shows no sign either.
+    const bool negative = value < 0 && choice.minus && !section.digitless;
     const double magnitude = std::fabs(value);
     switch (section.kind) {
     case SectionKind::Text:

@@ -212,9 +212,11 @@ void finishNumber(Section& section)
     resolveCommas(section);
     auto& tokens = section.tokens;
     bool digits = false;
+    bool general = false;
     bool textValue = false;
     for (const Token& token : tokens) {
         digits = digits || token.kind == TokenKind::Digit;
+        general = general || token.kind == TokenKind::General;
         textValue = textValue || token.kind == TokenKind::TextValue;
         if (token.kind == TokenKind::Percent)
             ++section.percents;
@@ -223,6 +225,7 @@ void finishNumber(Section& section)
         section.kind = SectionKind::Text;
         return;
     }
+    section.digitless = !digits && !general;
     if (resolveFraction(section))
         return;
     // Only the first decimal point and the first exponent count; later ones are text.

@@ -155,8 +155,6 @@ constexpr FormatCase kLiterals[] = {
     {"\\A0", 5, "A5"},
     {"!N0", 5, "N5"},
     {"\"abc\"", 5, "abc"},
-    {"\"abc\"", -5, "-abc"},
-    {"A\"TODO\"", -1, "-ATODO"},
     {"#,##0_);(#,##0)", 1234, "1,234 "},
     {"#,##0_);(#,##0)", -1234, "(1,234)"},
     {"_(* #,##0_)", 1234, " 1,234 "},
@@ -189,6 +187,23 @@ constexpr FormatCase kQuestionMarksWithSeparators[] = {
 };
 // clang-format on
 
+// A section that shows no digit of the value shows no minus sign either
+// (results of the application recorded in the issue that reported the
+// differences; published test tables that give -r for \\r disagree).
+// clang-format off
+constexpr FormatCase kCodesWithoutDigits[] = {
+    {"\\r", -1, "r"},
+    {"\\r", 1, "r"},
+    {"\\r", 0, "r"},
+    {"\"abc\"", -5, "abc"},
+    {"A\"TODO\"", -1, "ATODO"},
+    {"\"abc\"_)", -5, "abc "},
+    {"[Red]\"neg\"", -0.5, "neg"},
+    {"\"n=\"General", -5, "-n=5"},
+    {"\"n=\"0", -5, "-n=5"},
+};
+// clang-format on
+
 TEST(NumberSection, DigitPlaceholdersAndRounding)
 {
     expectShown(kDigits);
@@ -212,6 +227,10 @@ TEST(NumberSection, ScientificNotation)
 TEST(NumberSection, ScientificWithTextAroundTheExponent)
 {
     expectShown(kScientificWithText);
+}
+TEST(NumberSection, CodesWithoutDigitsShowNoSign)
+{
+    expectShown(kCodesWithoutDigits);
 }
 TEST(NumberSection, LiteralText)
 {
