@@ -155,7 +155,8 @@ void SectionParser::bracket(std::string_view content)
             if (lower(c) != letter)
                 return; // a colour such as [Magenta]
         }
-        const int count = static_cast<int>(std::min<std::size_t>(content.size(), 2));
+        // Elapsed time shows at least as many digits as letters: [hhh] is 024.
+        const int count = static_cast<int>(std::min<std::size_t>(content.size(), 18));
         add(letter == 'h'   ? TokenKind::ElapsedHours
             : letter == 'm' ? TokenKind::ElapsedMinutes
                             : TokenKind::ElapsedSeconds,
