@@ -72,6 +72,8 @@ private:
     void literal(std::string_view text);
     void add(TokenKind kind, char ch = 0, int count = 0);
     std::size_t run(std::string_view raw, std::size_t at) const;
+    // Adds a run of one calendar letter as a `kind` token; returns its length.
+    std::size_t letters(std::string_view raw, std::size_t at, TokenKind kind);
     void bracket(std::string_view content);
 
     Section& m_section;
@@ -98,6 +100,13 @@ std::size_t SectionParser::run(std::string_view raw, std::size_t at) const
     while (end < raw.size() && lower(raw[end]) == lower(raw[at]))
         ++end;
     return end - at;
+}
+
+std::size_t SectionParser::letters(std::string_view raw, std::size_t at, TokenKind kind)
+{
+    const std::size_t length = run(raw, at);
+    m_section.tokens.push_back(Token{kind, raw[at], static_cast<int>(length), {}, {}});
+    return length;
 }
 
 void SectionParser::bracket(std::string_view content)
@@ -238,16 +247,25 @@ void SectionParser::parse(std::string_view raw)
                 i += 2;
                 continue;
             }
-            literal(raw.substr(i, 1));
-            break;
+            i += letters(raw, i, TokenKind::EraYear);
+            continue;
         case 'g':
             if (startsWithNoCase(raw.substr(i), "general")) {
                 add(TokenKind::General);
                 i += 7;
                 continue;
             }
-            literal(raw.substr(i, 1));
-            break;
+            i += letters(raw, i, TokenKind::EraName);
+            continue;
+        case 'b':
+            // B1 and B2 choose the Gregorian or the Hijri calendar.
+            if (i + 1 < raw.size() && (raw[i + 1] == '1' || raw[i + 1] == '2')) {
+                m_section.hijri = raw[i + 1] == '2';
+                i += 2;
+                continue;
+            }
+            i += letters(raw, i, TokenKind::BuddhistYear);
+            continue;
         case 'a':
             if (startsWithNoCase(raw.substr(i), "am/pm")) {
                 // The application shows AM and PM in capitals however the code spells them.

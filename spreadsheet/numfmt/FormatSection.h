@@ -30,6 +30,9 @@ enum class TokenKind : std::uint8_t {
     ElapsedHours,   // [h] [hh]
     ElapsedMinutes, // [m] [mm]
     ElapsedSeconds, // [s] [ss]
+    BuddhistYear,   // b bb bbbb: the year plus 543
+    EraYear,        // e ee: the year of the era, in English the whole year
+    EraName,        // g gg ggg: the name of the era
 };
 
 struct Token {
@@ -90,6 +93,7 @@ struct Section {
     int subSecondDigits = 0; // precision the time is rounded to
     bool twelveHour = false;
     bool showsTime = false; // any hour, minute, second or AM/PM part
+    bool hijri = false;     // B2: years, months and days of the Hijri calendar
 };
 
 } // namespace phonalyx::spreadsheet::detail

@@ -17,10 +17,19 @@ bool isDatePart(TokenKind kind) noexcept
     case TokenKind::ElapsedHours:
     case TokenKind::ElapsedMinutes:
     case TokenKind::ElapsedSeconds:
+    case TokenKind::BuddhistYear:
+    case TokenKind::EraYear:
+    case TokenKind::EraName:
         return true;
     default:
         return false;
     }
+}
+
+bool isCalendarLetter(TokenKind kind) noexcept
+{
+    return kind == TokenKind::BuddhistYear || kind == TokenKind::EraYear ||
+           kind == TokenKind::EraName;
 }
 
 bool isThousandsSeparator(const Token& token) noexcept
@@ -42,6 +51,10 @@ std::string spelling(const Token& token)
         return token.count > 0 ? "/" + std::to_string(token.count) : "/";
     case TokenKind::Exponent:
         return std::string(1, token.ch) + (token.count ? "+" : "-");
+    case TokenKind::BuddhistYear:
+    case TokenKind::EraYear:
+    case TokenKind::EraName:
+        return std::string(static_cast<std::size_t>(token.count), token.ch);
     default:
         return token.text;
     }
@@ -260,8 +273,23 @@ void finishNumber(Section& section)
 void analyseSection(Section& section)
 {
     bool date = false;
-    for (const Token& token : section.tokens)
-        date = date || isDatePart(token.kind) || token.kind == TokenKind::AmPm;
+    bool onlyCalendarLetters = true;
+    bool digits = false;
+    for (const Token& token : section.tokens) {
+        const bool part = isDatePart(token.kind) || token.kind == TokenKind::AmPm;
+        date = date || part;
+        onlyCalendarLetters = onlyCalendarLetters && (!part || isCalendarLetter(token.kind));
+        digits = digits || token.kind == TokenKind::Digit || token.kind == TokenKind::General ||
+                 token.kind == TokenKind::TextValue;
+    }
+    // Beside digit placeholders, General or @, b, e and g alone are text:
+    // 0 "k"g shows 5 kg.
+    if (date && digits && onlyCalendarLetters) {
+        for (Token& token : section.tokens)
+            if (isCalendarLetter(token.kind))
+                token = Token{TokenKind::Literal, 0, 0, spelling(token), {}};
+        date = false;
+    }
     if (date)
         finishDateTime(section);
     else

@@ -131,6 +131,35 @@ constexpr FormatCase kElapsedNeighbours[] = {
 };
 // clang-format on
 
+// Calendar letters in English (United States): b and bb the last two digits
+// of the Buddhist year (the year plus 543), bbbb all four; e and ee the
+// whole year; g, gg and ggg the era, AD; B1 the Gregorian calendar, B2 the
+// Hijri one (published test tables conformed to the application; the
+// application's open specifications: "e and ee become yyyy in all locales
+// other than JPN/CHT"; the era name as documented by a commercial
+// reimplementation of the application's formats). Beside digit
+// placeholders the letters are text.
+// clang-format off
+constexpr FormatCase kCalendars[] = {
+    {"b", 1, "43"},
+    {"b", 1000, "45"},
+    {"bb", 10000, "70"},
+    {"bbbb", 1, "2443"},
+    {"bbbb/mm/dd", kAug31of2021, "2564/08/31"},
+    {"e", 0.7, "1900"},
+    {"ee", kAug31of2021, "2021"},
+    {"g", kAug31of2021, "AD"},
+    {"ggg e", kAug31of2021, "AD 2021"},
+    {"B1yyyy-mm-dd", 10000, "1927-05-18"},
+    {"B2yyyy-mm-dd", 59, "1317-10-28"},
+    {"B2yyyy-mm-dd", 61, "1317-10-29"},
+    {"B2yyyy-mm-dd", 1000, "1320-06-23"},
+    {"B2yyyy-mm-dd", 10000, "1345-11-17"},
+    {"0 kg", 5, "5 kg"},
+    {"General kg", 5, "5 kg"},
+};
+// clang-format on
+
 // Negative values and days after 12/31/9999 cannot be shown as dates or
 // times in the 1900 system: the cell shows "########" (the application's
 // knowledge-base article 182247, "Negative Date/Time Value Displayed as Pound
@@ -196,6 +225,10 @@ TEST(DateTimeSection, ElapsedTime)
 TEST(DateTimeSection, PlainUnitsAfterElapsedOnes)
 {
     expectShown(kElapsedNeighbours);
+}
+TEST(DateTimeSection, CalendarsAndEras)
+{
+    expectShown(kCalendars);
 }
 TEST(DateTimeSection, ValuesNoDateCanShowFillWithHashes)
 {
