@@ -206,6 +206,7 @@ void SectionParser::parse(std::string_view raw)
             continue;
         case '[': {
             const std::size_t close = raw.find(']', i + 1);
+            m_section.unusable = m_section.unusable || close == std::string_view::npos;
             const std::size_t end = close == std::string_view::npos ? raw.size() : close;
             bracket(raw.substr(i + 1, end - i - 1));
             i = end + 1;
@@ -349,6 +350,11 @@ bool Condition::matches(double value) const noexcept
 bool isGeneralCode(std::string_view code) noexcept
 {
     return code.empty() || (code.size() == 7 && startsWithNoCase(code, "general"));
+}
+
+std::size_t sectionCount(std::string_view code)
+{
+    return splitSections(code).size();
 }
 
 std::vector<Section> parseFormatCode(std::string_view code)

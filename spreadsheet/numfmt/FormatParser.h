@@ -11,6 +11,9 @@ namespace phonalyx::spreadsheet::detail {
 
 std::vector<Section> parseFormatCode(std::string_view code);
 
+// The number of sections written, beyond the four that are used.
+std::size_t sectionCount(std::string_view code);
+
 // True for "General" in any letter case (the whole code).
 bool isGeneralCode(std::string_view code) noexcept;
 

@@ -66,7 +66,8 @@ struct Section {
     SectionKind kind = SectionKind::Number;
     std::vector<Token> tokens;
     Condition condition;
-    int language = 0x09; // primary language of month and day names (English)
+    int language = 0x09;   // primary language of month and day names (English)
+    bool unusable = false; // a code the application refuses (HH[MM], an open bracket)
 
     // Number sections.
     int integerDigits = 0;  // placeholders before the decimal point (or the mantissa's)

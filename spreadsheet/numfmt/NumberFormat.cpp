@@ -122,6 +122,18 @@ NumberFormat::NumberFormat(std::string_view code)
         compiled->general = compiled->sections.size() == 1 &&
                             compiled->sections[0].tokens.size() == 1 &&
                             compiled->sections[0].tokens[0].kind == detail::TokenKind::General;
+        // A code the application cannot use shows numbers as General and
+        // text as it is, never digits of a misread code.
+        bool unusable = detail::sectionCount(code) > 4;
+        for (const Section& section : compiled->sections)
+            unusable = unusable || section.unusable;
+        if (unusable) {
+            compiled->sections.clear();
+            compiled->textSection = -1;
+            compiled->general = true;
+            m_compiled = std::move(compiled);
+            return;
+        }
         for (int i = 0; i < compiled->numberSections; ++i) {
             const Section& section = compiled->sections[static_cast<std::size_t>(i)];
             compiled->dateTime = compiled->dateTime || section.kind == SectionKind::DateTime;

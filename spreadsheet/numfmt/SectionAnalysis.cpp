@@ -85,6 +85,16 @@ void finishDateTime(Section& section)
         if (afterHour || beforeSecond)
             tokens[i].kind = TokenKind::Minute;
     }
+    // An elapsed unit after a plain larger one (HH[MM], mm:[ss]) is a code
+    // the application refuses.
+    bool hours = false, minutes = false;
+    for (const Token& token : tokens) {
+        if ((token.kind == TokenKind::ElapsedMinutes && hours) ||
+            (token.kind == TokenKind::ElapsedSeconds && (hours || minutes)))
+            section.unusable = true;
+        hours = hours || token.kind == TokenKind::Hour;
+        minutes = minutes || token.kind == TokenKind::Minute;
+    }
     // Once a section counts elapsed hours, minutes or seconds, a later plain
     // h, m or s of the same unit counts them too: [h] "h" shows 75 twice.
     bool elapsedHours = false, elapsedMinutes = false, elapsedSeconds = false;
