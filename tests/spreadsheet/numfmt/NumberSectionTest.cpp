@@ -204,6 +204,31 @@ constexpr FormatCase kCodesWithoutDigits[] = {
 };
 // clang-format on
 
+// _x pads with one blank in whichever section it stands, the last one
+// included, and only there: a section without _) has no trailing blank
+// while its neighbour has one (published test tables conformed to the
+// application for the accounting code; the application's own built-in
+// codes 37 to 40 for the others).
+// clang-format off
+constexpr FormatCase kPadding[] = {
+    {"#,##0.00;(#,##0.00)", 123, "123.00"},
+    {"#,##0.00;(#,##0.00)", -123, "(123.00)"},
+    {"#,##0.00;(#,##0.00)", 0, "0.00"},
+    {"#,##0.00_);(#,##0.00)", 123, "123.00 "},
+    {"#,##0.00_);(#,##0.00)", -123, "(123.00)"},
+    {"#,##0.00_);(#,##0.00)", 0, "0.00 "},
+    {"#,##0.00;(#,##0.00)_)", -123, "(123.00) "},
+    {"#,##0.00_);(#,##0.00);0.00", 0, "0.00"},
+    {"#,##0.00;(#,##0.00);0.00_)", 0, "0.00 "},
+    {"_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)", 1, " $1 "},
+    {"_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)", -1, " $(1)"},
+    {"_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)", 0, " $- "},
+    {"[$$-409]#,##0.00_);([$$-409]#,##0.00)", 5, "$5.00 "},
+    {"[$$-409]#,##0.00_);([$$-409]#,##0.00)", -5, "($5.00)"},
+    {"#,##0.00_\xE2\x82\xAC", 5, "5.00 "},
+};
+// clang-format on
+
 TEST(NumberSection, DigitPlaceholdersAndRounding)
 {
     expectShown(kDigits);
@@ -231,6 +256,12 @@ TEST(NumberSection, ScientificWithTextAroundTheExponent)
 TEST(NumberSection, CodesWithoutDigitsShowNoSign)
 {
     expectShown(kCodesWithoutDigits);
+}
+TEST(NumberSection, PaddingStandsOnlyWhereWritten)
+{
+    expectShown(kPadding);
+    const NumberFormat accounting("_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)");
+    EXPECT_EQ(accounting.formatText("text"), " text ");
 }
 TEST(NumberSection, LiteralText)
 {
