@@ -64,36 +64,51 @@ void finishDateTime(Section& section)
 {
     section.kind = SectionKind::DateTime;
     auto& tokens = section.tokens;
-    // m and mm mean minutes right after an hour or right before a second.
+    // m and mm mean minutes right after an hour or right before a second;
+    // in a section without such minutes, right after a second too (s:m shows
+    // seconds and minutes, hh:mm:ss AM/P a month after the seconds).
+    const auto neighbour = [&tokens](std::size_t i, bool forward) {
+        std::size_t at = i;
+        if (forward) {
+            for (++at; at < tokens.size(); ++at)
+                if (isDatePart(tokens[at].kind))
+                    return tokens[at].kind;
+        } else {
+            while (at > 0)
+                if (isDatePart(tokens[--at].kind))
+                    return tokens[at].kind;
+        }
+        return TokenKind::Literal;
+    };
+    const auto isMonthNumber = [&tokens](std::size_t i) {
+        return tokens[i].kind == TokenKind::Month && tokens[i].count <= 2;
+    };
+    bool minutes = false;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind != TokenKind::Month || tokens[i].count > 2)
+        if (!isMonthNumber(i))
             continue;
-        std::size_t before = i;
-        while (before > 0 && !isDatePart(tokens[before - 1].kind))
-            --before;
-        std::size_t after = i + 1;
-        while (after < tokens.size() && !isDatePart(tokens[after].kind))
-            ++after;
-        // After a second too: s:m shows seconds and minutes.
-        const bool afterHour = before > 0 && (tokens[before - 1].kind == TokenKind::Hour ||
-                                              tokens[before - 1].kind == TokenKind::ElapsedHours ||
-                                              tokens[before - 1].kind == TokenKind::Second ||
-                                              tokens[before - 1].kind == TokenKind::ElapsedSeconds);
-        const bool beforeSecond =
-            after < tokens.size() && (tokens[after].kind == TokenKind::Second ||
-                                      tokens[after].kind == TokenKind::ElapsedSeconds);
-        if (afterHour || beforeSecond)
+        const TokenKind before = neighbour(i, false);
+        const TokenKind after = neighbour(i, true);
+        if (before == TokenKind::Hour || before == TokenKind::ElapsedHours ||
+            after == TokenKind::Second || after == TokenKind::ElapsedSeconds) {
+            tokens[i].kind = TokenKind::Minute;
+            minutes = true;
+        }
+    }
+    for (std::size_t i = 0; i < tokens.size() && !minutes; ++i) {
+        const TokenKind before = isMonthNumber(i) ? neighbour(i, false) : TokenKind::Literal;
+        if (before == TokenKind::Second || before == TokenKind::ElapsedSeconds)
             tokens[i].kind = TokenKind::Minute;
     }
     // An elapsed unit after a plain larger one (HH[MM], mm:[ss]) is a code
     // the application refuses.
-    bool hours = false, minutes = false;
+    bool hoursSeen = false, minutesSeen = false;
     for (const Token& token : tokens) {
-        if ((token.kind == TokenKind::ElapsedMinutes && hours) ||
-            (token.kind == TokenKind::ElapsedSeconds && (hours || minutes)))
+        if ((token.kind == TokenKind::ElapsedMinutes && hoursSeen) ||
+            (token.kind == TokenKind::ElapsedSeconds && (hoursSeen || minutesSeen)))
             section.unusable = true;
-        hours = hours || token.kind == TokenKind::Hour;
-        minutes = minutes || token.kind == TokenKind::Minute;
+        hoursSeen = hoursSeen || token.kind == TokenKind::Hour;
+        minutesSeen = minutesSeen || token.kind == TokenKind::Minute;
     }
     // Once a section counts elapsed hours, minutes or seconds, a later plain
     // h, m or s of the same unit counts them too: [h] "h" shows 75 twice.

@@ -112,8 +112,9 @@ constexpr FormatCase kElapsed[] = {
 // After an elapsed [h], [m] or [s] a plain h, m or s of the same unit counts
 // the elapsed time too; m right after a second is a minute (cached results
 // of the application in the elapsed-time test workbook of a public
-// spreadsheet library); [hhh] shows three digits at least (published test
-// tables conformed to the application).
+// spreadsheet library), but not in a section that has its minutes already,
+// and [hhh] shows three digits at least (published test tables conformed to
+// the application).
 // clang-format off
 constexpr FormatCase kElapsedNeighbours[] = {
     {"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", 3.14159, "It was 75 [yes, 75] hours and 23:53"},
@@ -124,6 +125,7 @@ constexpr FormatCase kElapsedNeighbours[] = {
     {"[ss].000", 3.14159, "271433.376"},
     {"[hh]:mm:ss.0", 0.0854629629, "02:03:04.0"},
     {"[hh]:mm", 0, "00:00"},
+    {"hh:mm:ss AM/P", 0.5, "12:00:00 A1/P"},
     {"[hhh]", 1, "024"},
     {"[hhh]", 0, "000"},
     {"h:mm", 0, "0:00"},
