@@ -47,8 +47,14 @@ std::string spelling(const Token& token)
     case TokenKind::Percent:
     case TokenKind::TextValue:
         return std::string(1, token.ch);
-    case TokenKind::FractionBar:
-        return token.count > 0 ? "/" + std::to_string(token.count) : "/";
+    case TokenKind::FractionBar: {
+        // Appended rather than "/" + to_string(): GCC 12 at -O2 reports a
+        // false -Wrestrict overlap for the latter.
+        std::string text = "/";
+        if (token.count > 0)
+            text += std::to_string(token.count);
+        return text;
+    }
     case TokenKind::Exponent:
         return std::string(1, token.ch) + (token.count ? "+" : "-");
     case TokenKind::BuddhistYear:
