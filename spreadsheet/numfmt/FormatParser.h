@@ -1,6 +1,7 @@
 #pragma once
 // Reads a format code into its sections. Never fails: whatever it does not
-// recognise it keeps as literal text, as the application shows it.
+// recognise it keeps as literal text, as the application shows it, and what
+// the application refuses it marks as unusable.
 
 #include "FormatSection.h"
 
