@@ -137,10 +137,10 @@ constexpr FormatCase kElapsedNeighbours[] = {
 // of the Buddhist year (the year plus 543), bbbb all four; e and ee the
 // whole year; g, gg and ggg the era, AD; B1 the Gregorian calendar, B2 the
 // Hijri one (published test tables conformed to the application; the
-// application's open specifications: "e and ee become yyyy in all locales
-// other than JPN/CHT"; the era name as documented by a commercial
-// reimplementation of the application's formats). Beside digit
-// placeholders the letters are text.
+// application's published notes on its file format, where e and ee become
+// yyyy outside Japanese and Taiwanese locales; the era name as documented
+// by a commercial reimplementation of the application's formats). Beside
+// digit placeholders the letters are text.
 // clang-format off
 constexpr FormatCase kCalendars[] = {
     {"b", 1, "43"},
