@@ -1,4 +1,4 @@
-#include "app/shell/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 
 #include "tests/support/QtPrinters.h"
 

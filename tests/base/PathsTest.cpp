@@ -1,4 +1,4 @@
-#include "app/shell/Paths.h"
+#include "base/Paths.h"
 
 #include "tests/support/QtPrinters.h"
 

@@ -1,6 +1,6 @@
 #include "GuardedHandler.h"
 
-#include "app/shell/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 namespace phonalyx {
 

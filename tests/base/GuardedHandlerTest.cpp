@@ -1,6 +1,6 @@
-#include "app/shell/GuardedHandler.h"
+#include "base/GuardedHandler.h"
 
-#include "app/shell/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <filesystem>

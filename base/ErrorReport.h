@@ -1,7 +1,7 @@
 #pragma once
 // The "Application Error" report that guarded handlers show for a failure.
 
-#include "app/shell/Prompts.h"
+#include "base/Prompts.h"
 
 #include <QString>
 

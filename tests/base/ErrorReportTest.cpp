@@ -1,4 +1,4 @@
-#include "app/shell/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include "tests/support/ScriptedPrompts.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/Scramble.h"
+#include "base/Scramble.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 // A handler may claim a failure number before the report: the claim's action
 // runs instead of the report and the handler ends (later steps do nothing).
 
-#include "app/shell/Failure.h"
-#include "app/shell/Prompts.h"
+#include "base/Failure.h"
+#include "base/Prompts.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "ErrorReport.h"
 
-#include "app/shell/ProductInfo.h"
+#include "base/ProductInfo.h"
 
 namespace phonalyx {
 
