@@ -167,11 +167,16 @@ std::string TablePart::rebuiltColumnTag(const Column& column) const
 {
     XmlScanner scanner(std::string_view(m_xml).substr(0, column.tagEnd), column.tagBegin);
     scanner.next();
-    std::string tag = "<" + std::string(scanner.name());
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict
+    // overlap for "literal" + std::string.
+    std::string tag = "<";
+    tag += scanner.name();
     forEachAttribute(scanner.rawAttributes(), [&](std::string_view name, std::string_view raw) {
         if (name == "totalsRowFunction" || name == "totalsRowLabel")
             return;
-        tag += " " + std::string(name) + "=\"";
+        tag += ' ';
+        tag += name;
+        tag += "=\"";
         if (name == "name")
             appendEncodedAttribute(tag, column.name);
         else
