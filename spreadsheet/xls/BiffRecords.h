@@ -53,7 +53,7 @@ inline constexpr std::uint16_t Bof = 0x0809;
 // A FORMULA body holds row, column, format, 8 bytes of value, flags, chn and
 // the token count before its tokens; a shared, array or table formula's cells
 // hold one PtgExp or PtgTbl token naming the first cell of the block.
-inline constexpr std::size_t kFormulaTokens = 20;
+inline constexpr std::size_t kFormulaTokens = 22;
 inline constexpr std::uint8_t kPtgExp = 0x01;
 inline constexpr std::uint8_t kPtgTbl = 0x02;
 

@@ -269,7 +269,7 @@ void BiffWorksheet::readCells(RecordCursor& cursor)
             break;
         }
         case rt::Formula: {
-            need(r, kFormulaTokens + 2);
+            need(r, kFormulaTokens);
             Cell c = cellAt(r, 0);
             c.xf = readU16(r.body + 4);
             c.kind = CellKind::Formula;
