@@ -236,7 +236,7 @@ std::string BiffWorkbook::rebuildStream()
         formulasRemain = formulasRemain || sheet->hasFormulas();
 
     std::string out;
-    out.reserve(m_stream.size() + m_stream.size() / 8);
+    out.reserve(m_stream.size());
     std::vector<std::size_t> boundSheetAt;
     std::string extSst;
     bool sstWritten = false;

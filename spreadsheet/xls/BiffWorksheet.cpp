@@ -119,7 +119,6 @@ void BiffWorksheet::readCells(RecordCursor& cursor)
         c.row = readU16(r.body + at);
         c.column = readU16(r.body + at + 2);
         c.record = r.offset;
-        c.length = 4u + r.length;
         return c;
     };
     auto continued = [&](const Record& first) {
@@ -209,7 +208,6 @@ void BiffWorksheet::readCells(RecordCursor& cursor)
             in.chars(count, wide, text);
             c.string = static_cast<std::uint32_t>(m_texts.size());
             m_texts.push_back(std::move(text));
-            c.length = end - r.offset;
             addCell(c);
             lastCell = key(c.row, c.column);
             inTable(r, end);
@@ -254,8 +252,7 @@ void BiffWorksheet::readCells(RecordCursor& cursor)
                 c.row = row;
                 c.column = static_cast<std::uint16_t>(first + k);
                 c.record = r.offset;
-                c.length = 4u + r.length;
-                c.source = rk ? Source::MulRk : Source::MulBlank;
+                    c.source = rk ? Source::MulRk : Source::MulBlank;
                 const std::uint8_t* item = r.body + 4 + k * width;
                 c.xf = readU16(item);
                 if (rk) {
@@ -293,7 +290,6 @@ void BiffWorksheet::readCells(RecordCursor& cursor)
             } else {
                 c.number = readDouble(r.body + 6);
             }
-            c.length = 4u + r.length;
             if (c.result == Result::String) {
                 // The text follows in a STRING record, after any SHRFMLA,
                 // ARRAY or TABLE that belongs to this cell; then the STRING is
@@ -320,8 +316,6 @@ void BiffWorksheet::readCells(RecordCursor& cursor)
                     if (anchoredBetween)
                         m_strays.push_back({key(c.row, c.column), pieces.front().offset,
                                             stringEnd - pieces.front().offset});
-                    else
-                        c.length = stringEnd - r.offset;
                     end = stringEnd;
                 }
                 c.string = static_cast<std::uint32_t>(m_texts.size());
@@ -349,6 +343,27 @@ void BiffWorksheet::readCells(RecordCursor& cursor)
                 pending.push_back({lastCell, r.offset, 4u + r.length});
         }
     }
+}
+
+std::string_view BiffWorksheet::recordBytes(const Cell& cell) const
+{
+    const std::string_view stream = m_book.stream();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(stream.data());
+    const std::uint16_t type = readU16(data + cell.record);
+    std::uint32_t end = cell.record + 4u + readU16(data + cell.record + 2);
+    auto take = [&](std::uint16_t wanted) {
+        if (end + 4 <= stream.size() && readU16(data + end) == wanted) {
+            end += 4u + readU16(data + end + 2);
+            return true;
+        }
+        return false;
+    };
+    while (take(rt::Continue)) {
+    }
+    if (type == rt::Formula && take(rt::String))
+        while (take(rt::Continue)) {
+        }
+    return stream.substr(cell.record, end - cell.record);
 }
 
 void BiffWorksheet::addCell(Cell cell)
@@ -397,8 +412,8 @@ CellRect BiffWorksheet::usedRect()
         return {};
     std::int32_t top = kBiffRows, bottom = 0, left = kBiffColumns, right = 0;
     auto widen = [&](const Cell& c) {
-        top = std::min(top, c.row);
-        bottom = std::max(bottom, c.row);
+        top = std::min<std::int32_t>(top, c.row);
+        bottom = std::max<std::int32_t>(bottom, c.row);
         left = std::min<std::int32_t>(left, c.column);
         right = std::max<std::int32_t>(right, c.column);
     };

@@ -56,8 +56,14 @@ private:
     enum class Source : std::uint8_t { Single, MulRk, MulBlank };
     enum class Edit : std::uint8_t { None, Written, WrittenBlank, Frozen };
 
+    // One per stored cell, kept small: a sheet may hold a million.
     struct Cell {
-        std::int32_t row = 0; // 0-based, as stored
+        union {
+            double number = 0;    // numbers and cached numeric results
+            std::uint32_t string; // shared string, inline text or written string
+        };
+        std::uint32_t record = 0; // offset of the record in the stream
+        std::uint16_t row = 0;    // 0-based, as stored
         std::uint16_t column = 0;
         std::uint16_t xf = 0;
         CellKind kind = CellKind::Blank;
@@ -66,10 +72,6 @@ private:
         Edit edit = Edit::None;
         std::uint8_t boolErr = 0; // the value byte of a boolean or error
         bool isError = false;
-        std::uint32_t record = 0; // offset of the record in the stream
-        std::uint32_t length = 0; // bytes of the record with its STRING/CONTINUE
-        double number = 0;
-        std::uint32_t string = 0; // shared string, inline text or written string
     };
     // SHRFMLA, ARRAY and TABLE records, anchored after their first cell.
     struct Anchored {
@@ -95,6 +97,9 @@ private:
     }
     [[noreturn]] void damaged(const std::string& what, std::uint64_t offset) const;
     void readCells(RecordCursor& cursor);
+    // The bytes of a cell's record with the CONTINUE and STRING records that
+    // belong to it.
+    std::string_view recordBytes(const Cell& cell) const;
     void addCell(Cell cell);
     Cell* find(std::int32_t row, std::uint16_t column);
     void appendText(const Cell& cell, std::string& out) const;

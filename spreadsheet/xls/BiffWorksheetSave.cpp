@@ -95,7 +95,7 @@ void BiffWorksheet::prepareFormulasForSave()
                 if (grouped[v] || c.row < first.row || c.column < first.column)
                     continue;
                 grouped[v] = true;
-                moved.lastRow = std::max(moved.lastRow, c.row);
+                moved.lastRow = std::max<std::int32_t>(moved.lastRow, c.row);
                 moved.lastColumn = std::max(moved.lastColumn, c.column);
                 ++moved.uses;
                 m_newAnchor[key(c.row, c.column)] = key(first.row, first.column);
@@ -199,12 +199,12 @@ void BiffWorksheet::writeCell(std::string& out, const Cell& c,
                 blank();
         } else if (readU16(reinterpret_cast<const std::uint8_t*>(stream.data()) + c.record + 6) ==
                    c.column) {
-            out.append(stream.substr(c.record, c.length)); // the record, once, at its first cell
+            out.append(recordBytes(c)); // the record, once, at its first cell
         }
         return;
     }
     const std::size_t start = out.size();
-    out.append(stream.substr(c.record, c.length));
+    out.append(recordBytes(c));
     if (const auto moved = m_newAnchor.find(key(c.row, c.column)); moved != m_newAnchor.end()) {
         std::uint8_t* token = bytesAt(out, start + 4 + kFormulaTokens);
         writeU16(token + 1, static_cast<std::uint16_t>(moved->second >> 16));
@@ -264,8 +264,8 @@ void BiffWorksheet::writeRebuilt(std::string& out, std::uint32_t at)
         lastRow = rowRecords.rbegin()->first;
     }
     if (!cells.empty()) {
-        firstRow = firstRow < 0 ? cells.front()->row : std::min(firstRow, cells.front()->row);
-        lastRow = std::max(lastRow, cells.back()->row);
+        firstRow = firstRow < 0 ? cells.front()->row : std::min<std::int32_t>(firstRow, cells.front()->row);
+        lastRow = std::max<std::int32_t>(lastRow, cells.back()->row);
     }
     const bool indexed = m_index != 0 || m_hadDbCells;
     const std::size_t blocks =

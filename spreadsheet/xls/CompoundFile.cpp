@@ -10,6 +10,36 @@
 #include <fstream>
 
 namespace phonalyx::spreadsheet::xls {
+
+// The bytes of the compound file: held in memory, or read from the file on
+// demand so that only the streams themselves take memory.
+class ByteSource {
+public:
+    explicit ByteSource(std::string_view bytes) : m_memory(bytes), m_size(bytes.size()) {}
+    ByteSource(std::ifstream& file, std::uint64_t size) : m_file(&file), m_size(size) {}
+
+    std::uint64_t size() const noexcept { return m_size; }
+    // Appends `count` bytes from `offset`, which the caller keeps inside size().
+    bool append(std::uint64_t offset, std::size_t count, std::string& out) const
+    {
+        if (!m_file) {
+            out.append(m_memory.substr(static_cast<std::size_t>(offset), count));
+            return true;
+        }
+        const std::size_t at = out.size();
+        out.resize(at + count);
+        m_file->clear();
+        m_file->seekg(static_cast<std::streamoff>(offset));
+        m_file->read(out.data() + at, static_cast<std::streamsize>(count));
+        return static_cast<std::size_t>(m_file->gcount()) == count;
+    }
+
+private:
+    std::string_view m_memory;
+    std::ifstream* m_file = nullptr;
+    std::uint64_t m_size;
+};
+
 namespace {
 
 constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
@@ -49,7 +79,7 @@ bool sameNameIgnoringAsciiCase(std::string_view a, std::string_view b)
 
 class Reader {
 public:
-    Reader(std::string_view bytes, const std::string& file)
+    Reader(const ByteSource& bytes, const std::string& file)
         : m_bytes(bytes)
         , m_file(file)
     {}
@@ -64,14 +94,17 @@ public:
     {
         if (m_bytes.size() < 512)
             damaged("it is shorter than its header", m_bytes.size());
-        const auto* h = reinterpret_cast<const std::uint8_t*>(m_bytes.data());
+        std::string header;
+        if (!m_bytes.append(0, 512, header))
+            unreadable();
+        const auto* h = reinterpret_cast<const std::uint8_t*>(header.data());
         const unsigned shift = readU16(h + 0x1E);
         if (shift != 9 && shift != 12)
             damaged("its sector size is not 512 or 4096 bytes", 0x1E);
         m_sectorSize = std::size_t{1} << shift;
         if (readU16(h + 0x20) != 6)
             damaged("its mini sector size is not 64 bytes", 0x20);
-        m_sectorCount = (m_bytes.size() + m_sectorSize - 1) / m_sectorSize - 1;
+        m_sectorCount = static_cast<std::size_t>((m_bytes.size() + m_sectorSize - 1) / m_sectorSize - 1);
         const std::uint32_t fatCount = readU32(h + 0x2C);
         m_firstDirectory = readU32(h + 0x30);
         m_firstMiniFat = readU32(h + 0x3C);
@@ -87,24 +120,39 @@ public:
         for (std::uint32_t n = 0; fatSectors.size() < fatCount; ++n) {
             if (n >= difatCount || n > m_sectorCount || difat >= m_sectorCount)
                 damaged("its list of allocation sectors is cut short", 0x44);
-            const std::uint8_t* s = sector(difat, 0x44);
+            const std::string bytes = sector(difat, 0x44);
+            const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
             for (std::size_t i = 0; i < perDifat && fatSectors.size() < fatCount; ++i)
                 fatSectors.push_back(readU32(s + 4 * i));
             difat = readU32(s + 4 * perDifat);
         }
         m_fat.reserve(fatSectors.size() * (m_sectorSize / 4));
         for (const std::uint32_t id : fatSectors) {
-            const std::uint8_t* s = sector(id, 0x4C);
+            const std::string bytes = sector(id, 0x4C);
+            const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
             for (std::size_t i = 0; i < m_sectorSize / 4; ++i)
                 m_fat.push_back(readU32(s + 4 * i));
         }
     }
 
-    const std::uint8_t* sector(std::uint32_t id, std::uint64_t referredFrom) const
+    [[noreturn]] void unreadable() const
+    {
+        throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, m_file, "The file cannot be read.");
+    }
+
+    // One whole sector (a short last sector padded with zeros).
+    std::string sector(std::uint32_t id, std::uint64_t referredFrom) const
     {
         if (id >= m_sectorCount)
             damaged("a sector number points past the end of the file", referredFrom);
-        return reinterpret_cast<const std::uint8_t*>(m_bytes.data()) + (id + 1) * m_sectorSize;
+        const std::uint64_t start = static_cast<std::uint64_t>(id + 1) * m_sectorSize;
+        std::string out;
+        const auto available =
+            static_cast<std::size_t>(std::min<std::uint64_t>(m_sectorSize, m_bytes.size() - start));
+        if (!m_bytes.append(start, available, out))
+            unreadable();
+        out.resize(m_sectorSize, '\0');
+        return out;
     }
 
     // The bytes of the chain starting at `first`, cut to `size` (all of the
@@ -117,19 +165,36 @@ public:
             out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*size, m_bytes.size())));
         std::uint32_t id = first;
         std::size_t steps = 0;
-        while (id != kEndOfChain && (!size || out.size() < *size)) {
+        // Runs of consecutive sectors are read at once.
+        std::uint64_t runStart = 0;
+        std::size_t runLength = 0;
+        auto flush = [&] {
+            if (runLength == 0)
+                return;
+            const auto available = static_cast<std::size_t>(
+                std::min<std::uint64_t>(runLength, m_bytes.size() - runStart));
+            if (!m_bytes.append(runStart, available, out))
+                unreadable();
+            out.append(runLength - available, '\0');
+            runLength = 0;
+        };
+        std::uint64_t wanted = 0;
+        while (id != kEndOfChain && (!size || wanted < *size)) {
             if (++steps > m_sectorCount || id >= m_fat.size())
                 damaged("a chain of sectors loops or leaves the file", referredFrom);
             const std::uint64_t start = static_cast<std::uint64_t>(id + 1) * m_sectorSize;
             if (start >= m_bytes.size())
                 damaged("a sector number points past the end of the file", referredFrom);
-            const std::size_t available = static_cast<std::size_t>(
-                std::min<std::uint64_t>(m_sectorSize, m_bytes.size() - start));
-            out.append(m_bytes.substr(static_cast<std::size_t>(start), available));
-            out.append(m_sectorSize - available, '\0');
+            if (runLength > 0 && runStart + runLength != start)
+                flush();
+            if (runLength == 0)
+                runStart = start;
+            runLength += m_sectorSize;
+            wanted += m_sectorSize;
             referredFrom = start;
             id = m_fat[id];
         }
+        flush();
         if (size) {
             if (out.size() < *size)
                 damaged("a stream is longer than its chain of sectors", referredFrom);
@@ -229,7 +294,7 @@ private:
             markReachable(entries, readU32(e.raw.data() + 0x4C), depth + 1);
     }
 
-    std::string_view m_bytes;
+    const ByteSource& m_bytes;
     const std::string& m_file;
     std::size_t m_sectorSize = 512;
     std::size_t m_sectorCount = 0;
@@ -251,22 +316,33 @@ CompoundFile CompoundFile::read(const std::filesystem::path& path)
                                std::string("The file cannot be opened (") + std::strerror(code) +
                                    ").");
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::error_code error;
+    const std::uint64_t size = std::filesystem::file_size(path, error);
+    if (error)
         throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, path.string(),
                                "The file cannot be read.");
-    return parse(bytes, path.string());
+    const std::string file = path.string();
+    return parse(ByteSource(in, size), file);
 }
 
 CompoundFile CompoundFile::parse(std::string_view bytes, const std::string& file)
 {
-    if (!bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+    return parse(ByteSource(bytes), file);
+}
+
+CompoundFile CompoundFile::parse(const ByteSource& bytes, const std::string& file)
+{
+    std::string signature;
+    if (bytes.size() < 8 || !bytes.append(0, 8, signature) ||
+        signature != std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
         throw SpreadsheetError(SpreadsheetError::Kind::Damaged, file,
                                "The file is not a compound file.", "", 0);
     Reader reader(bytes, file);
     reader.readHeader();
     CompoundFile result;
-    std::memcpy(result.m_clsid.data(), bytes.data() + 8, 16);
+    std::string clsid;
+    if (bytes.size() >= 24 && bytes.append(8, 16, clsid))
+        std::memcpy(result.m_clsid.data(), clsid.data(), 16);
     result.m_entries = reader.readDirectory();
     return result;
 }

@@ -19,6 +19,8 @@ class AtomicFile;
 
 namespace phonalyx::spreadsheet::xls {
 
+class ByteSource;
+
 class CompoundFile {
 public:
     enum class EntryType : std::uint8_t { Empty = 0, Storage = 1, Stream = 2, Root = 5 };
@@ -49,6 +51,8 @@ public:
     void write(AtomicFile& out, const std::map<std::uint32_t, std::string_view>& replaced) const;
 
 private:
+    static CompoundFile parse(const ByteSource& bytes, const std::string& file);
+
     std::array<std::uint8_t, 16> m_clsid{};
     std::vector<Entry> m_entries; // by directory id; 0 is the root
 };
