@@ -23,9 +23,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path path = argv[1];
-    const std::filesystem::path out =
-        argc > 2 ? std::filesystem::path(argv[2])
-                 : std::filesystem::temp_directory_path() / ("phonalyx-bench-" + path.filename().string());
+    const std::filesystem::path out = argc > 2 ? std::filesystem::path(argv[2])
+                                               : std::filesystem::temp_directory_path() /
+                                                     ("phonalyx-bench-" + path.filename().string());
     const auto start = std::chrono::steady_clock::now();
     std::size_t cells = 0;
     try {
@@ -44,8 +44,8 @@ int main(int argc, char** argv)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s: %zu cells converted in %.3f s, peak memory %.1f MB\n",
-                path.filename().c_str(), cells, seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("%s: %zu cells converted in %.3f s, peak memory %.1f MB\n", path.filename().c_str(),
+                cells, seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
     if (argc <= 2)
         std::filesystem::remove(out);
     return 0;

@@ -252,7 +252,7 @@ void BiffWorksheet::readCells(RecordCursor& cursor)
                 c.row = row;
                 c.column = static_cast<std::uint16_t>(first + k);
                 c.record = r.offset;
-                    c.source = rk ? Source::MulRk : Source::MulBlank;
+                c.source = rk ? Source::MulRk : Source::MulBlank;
                 const std::uint8_t* item = r.body + 4 + k * width;
                 c.xf = readU16(item);
                 if (rk) {

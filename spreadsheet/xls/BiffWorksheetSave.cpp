@@ -43,10 +43,15 @@ void BiffWorksheet::write(std::string& out, std::uint32_t at)
             const std::uint32_t delta = at - m_bof;
             std::uint8_t* body = bytesAt(out, start + (m_index - m_bof) + 4);
             const std::uint16_t length = readU16(body - 2);
+            // A zero means "none" and stays zero.
+            auto shift = [&](std::uint8_t* field) {
+                if (const std::uint32_t value = readU32(field))
+                    writeU32(field, value + delta);
+            };
             if (length >= 16) {
-                writeU32(body + 12, readU32(body + 12) + delta);
+                shift(body + 12);
                 for (std::size_t k = 16; k + 4 <= length; k += 4)
-                    writeU32(body + k, readU32(body + k) + delta);
+                    shift(body + k);
             }
         }
         return;
@@ -264,7 +269,8 @@ void BiffWorksheet::writeRebuilt(std::string& out, std::uint32_t at)
         lastRow = rowRecords.rbegin()->first;
     }
     if (!cells.empty()) {
-        firstRow = firstRow < 0 ? cells.front()->row : std::min<std::int32_t>(firstRow, cells.front()->row);
+        firstRow = firstRow < 0 ? cells.front()->row
+                                : std::min<std::int32_t>(firstRow, cells.front()->row);
         lastRow = std::max<std::int32_t>(lastRow, cells.back()->row);
     }
     const bool indexed = m_index != 0 || m_hadDbCells;

@@ -15,8 +15,14 @@ namespace phonalyx::spreadsheet::xls {
 // demand so that only the streams themselves take memory.
 class ByteSource {
 public:
-    explicit ByteSource(std::string_view bytes) : m_memory(bytes), m_size(bytes.size()) {}
-    ByteSource(std::ifstream& file, std::uint64_t size) : m_file(&file), m_size(size) {}
+    explicit ByteSource(std::string_view bytes)
+        : m_memory(bytes)
+        , m_size(bytes.size())
+    {}
+    ByteSource(std::ifstream& file, std::uint64_t size)
+        : m_file(&file)
+        , m_size(size)
+    {}
 
     std::uint64_t size() const noexcept { return m_size; }
     // Appends `count` bytes from `offset`, which the caller keeps inside size().
@@ -104,7 +110,8 @@ public:
         m_sectorSize = std::size_t{1} << shift;
         if (readU16(h + 0x20) != 6)
             damaged("its mini sector size is not 64 bytes", 0x20);
-        m_sectorCount = static_cast<std::size_t>((m_bytes.size() + m_sectorSize - 1) / m_sectorSize - 1);
+        m_sectorCount =
+            static_cast<std::size_t>((m_bytes.size() + m_sectorSize - 1) / m_sectorSize - 1);
         const std::uint32_t fatCount = readU32(h + 0x2C);
         m_firstDirectory = readU32(h + 0x30);
         m_firstMiniFat = readU32(h + 0x3C);
@@ -137,7 +144,8 @@ public:
 
     [[noreturn]] void unreadable() const
     {
-        throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, m_file, "The file cannot be read.");
+        throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, m_file,
+                               "The file cannot be read.");
     }
 
     // One whole sector (a short last sector padded with zeros).

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -48,7 +50,9 @@ std::optional<SpreadsheetError::Kind> expectedRefusal(const std::string& name)
 std::vector<std::vector<std::string>> readCsv(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
     std::vector<std::vector<std::string>> rows(1);
     std::string field;
     bool quoted = false;
@@ -88,6 +92,15 @@ std::string csvField(const std::vector<std::vector<std::string>>& rows, CellRef 
     return r < rows.size() && c < rows[r].size() ? rows[r][c] : std::string();
 }
 
+// A format that pads its text section (accounting's _(@_)) shows blanks
+// around a written value.
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // Where LibreOffice's rendering is known to differ from what Excel stored;
 // each with the reason.
 bool knownDifference(const std::string& file, const std::string& sheet, const std::string& ours,
@@ -107,7 +120,18 @@ bool knownDifference(const std::string& file, const std::string& sheet, const st
     if (ours == " (0.00)" || ours == " 0.00 ")
         return libreOffice == " -   ";
     // 102.305 rounds up at 15 significant digits as Excel displays it.
-    return ours == "$102.31 " && libreOffice == "$102.30 ";
+    if (ours == "$102.31 " && libreOffice == "$102.30 ")
+        return true;
+    // A text formula LibreOffice recalculates: TEXT(4%, ...) gives "4." in Excel.
+    if (file == "15228.xls" && sheet == "IntDiscAdjExp" && ours.ends_with("4.%"))
+        return true;
+    // General numbers: Excel shows 11 characters, LibreOffice 15 digits.
+    char* oursEnd = nullptr;
+    char* theirsEnd = nullptr;
+    const double a = std::strtod(ours.c_str(), &oursEnd);
+    const double b = std::strtod(libreOffice.c_str(), &theirsEnd);
+    return !ours.empty() && !libreOffice.empty() && *oursEnd == '\0' && *theirsEnd == '\0' &&
+           std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
 }
 
 } // namespace
@@ -195,9 +219,10 @@ TEST(XlsRealWorkbooks, ConvertKeepingEverythingElse)
         outputs.push_back(out);
 
         const auto again = Workbook::open(out);
-        for (const auto& w : written)
-            EXPECT_EQ(again->worksheetNamed(w.sheet)->text(w.cell), w.text)
+        for (const auto& w : written) {
+            EXPECT_EQ(trimmed(again->worksheetNamed(w.sheet)->text(w.cell)), w.text)
                 << w.sheet << "!" << toA1(w.cell);
+        }
         for (const auto& k : kept)
             EXPECT_EQ(again->worksheetNamed(k.sheet)->text(k.cell), k.text)
                 << k.sheet << "!" << toA1(k.cell);
@@ -255,7 +280,7 @@ TEST(XlsRealWorkbooks, ConvertKeepingEverythingElse)
             auto& rows = sheetsRead[csv.string()];
             if (rows.empty())
                 rows = readCsv(csv);
-            EXPECT_EQ(csvField(rows, w.cell), w.text)
+            EXPECT_EQ(trimmed(csvField(rows, w.cell)), w.text)
                 << "LibreOffice: " << name << " " << w.sheet << "!" << toA1(w.cell);
         }
     }
