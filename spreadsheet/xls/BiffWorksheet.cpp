@@ -86,6 +86,10 @@ void BiffWorksheet::load(Kind declared)
     else if (type == 0x0040)
         m_kind = Kind::MacroSheet;
     readCells(cursor);
+    for (std::size_t i = 0; i < m_anchored.size(); ++i)
+        m_anchoredAt.emplace(key(m_anchored[i].ownerRow, m_anchored[i].ownerColumn), i);
+    for (std::size_t i = 0; i < m_strays.size(); ++i)
+        m_straysAt.emplace(m_strays[i].after, i);
     if (m_tableBegin == 0)
         m_tableBegin = m_tableEnd = m_dimensions ? m_dimensions + 4 + 14 : m_end - 4;
     if (!std::is_sorted(m_cells.begin(), m_cells.end(), [](const Cell& a, const Cell& b) {
@@ -384,6 +388,14 @@ BiffWorksheet::Cell* BiffWorksheet::find(std::int32_t row, std::uint16_t column)
     return added != m_added.end() ? &added->second : nullptr;
 }
 
+std::span<BiffWorksheet::Cell> BiffWorksheet::rowsOf(std::int32_t first, std::int32_t last)
+{
+    auto byRow = [](const Cell& c, std::int32_t row) { return c.row < row; };
+    const auto from = std::lower_bound(m_cells.begin(), m_cells.end(), first, byRow);
+    const auto to = std::lower_bound(from, m_cells.end(), last + 1, byRow);
+    return {from, to};
+}
+
 bool BiffWorksheet::hasFormulas() const
 {
     return std::any_of(m_cells.begin(), m_cells.end(), [](const Cell& c) {
@@ -525,7 +537,7 @@ void BiffWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor&
             continue;
         const CellRef at{c->row + 1, c->column + 1};
         if (auto value = visit(at, text))
-            setValue(at, *value);
+            store(c, at, *value);
     }
 }
 
@@ -573,7 +585,7 @@ void BiffWorksheet::freezeBlockAround(const Cell& cell)
         // An array or data table cannot lose one cell: all of its cells keep
         // their last results as plain values.
         a.dropped = true;
-        for (Cell& c : m_cells) {
+        for (Cell& c : rowsOf(a.firstRow, a.lastRow)) {
             if (c.row < a.firstRow || c.row > a.lastRow || c.column < a.firstColumn ||
                 c.column > a.lastColumn || c.edit != Edit::None)
                 continue;
@@ -604,25 +616,29 @@ void BiffWorksheet::storeString(Cell& cell, std::string_view value)
 
 void BiffWorksheet::setValue(CellRef at, std::string_view value)
 {
-    const std::string file = m_book.path().string();
     if (at.row < 1 || at.row > kBiffRows || at.column < 1 || at.column > kBiffColumns)
-        throw SpreadsheetError(SpreadsheetError::Kind::BadReference, file,
+        throw SpreadsheetError(SpreadsheetError::Kind::BadReference, m_book.path().string(),
                                "The cell at row " + std::to_string(at.row) + ", column " +
                                    std::to_string(at.column) +
                                    " lies outside the 65,536 rows and 256 columns of an Excel "
                                    "97-2003 sheet.",
                                m_name);
-    if (utf16(value).size() > kMaxCellText)
-        throw SpreadsheetError(SpreadsheetError::Kind::Unwritable, file,
+    store(find(at.row - 1, static_cast<std::uint16_t>(at.column - 1)), at, value);
+}
+
+void BiffWorksheet::store(Cell* cell, CellRef at, std::string_view value)
+{
+    // UTF-8 never takes fewer bytes than UTF-16 takes units.
+    if (value.size() > kMaxCellText && utf16(value).size() > kMaxCellText)
+        throw SpreadsheetError(SpreadsheetError::Kind::Unwritable, m_book.path().string(),
                                "The text for cell " + toA1(at) + " on sheet '" + m_name +
                                    "' is longer than the 32,767 characters a cell can hold.",
                                m_name);
     const std::int32_t row = at.row - 1;
     const auto column = static_cast<std::uint16_t>(at.column - 1);
-    Cell* cell = find(row, column);
     const std::uint16_t xf = cell ? cell->xf : implicitXf(row, column);
     if (m_protected && m_book.locksCells(xf))
-        throw SpreadsheetError(SpreadsheetError::Kind::ProtectedCell, file,
+        throw SpreadsheetError(SpreadsheetError::Kind::ProtectedCell, m_book.path().string(),
                                "The cell " + toA1(at) + " on sheet '" + m_name +
                                    "' is locked on a protected sheet and cannot be changed.",
                                m_name);
@@ -630,7 +646,7 @@ void BiffWorksheet::setValue(CellRef at, std::string_view value)
         if (value.empty())
             return;
         Cell added;
-        added.row = row;
+        added.row = static_cast<std::uint16_t>(row);
         added.column = column;
         added.xf = xf;
         cell = &m_added.emplace(key(row, column), added).first->second;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,18 +103,23 @@ private:
     std::string_view recordBytes(const Cell& cell) const;
     void addCell(Cell cell);
     Cell* find(std::int32_t row, std::uint16_t column);
+    // The stored cells of rows first..last.
+    std::span<Cell> rowsOf(std::int32_t first, std::int32_t last);
     void appendText(const Cell& cell, std::string& out) const;
     void appendResult(const Cell& cell, std::string& out) const;
     bool formulaAnchor(const Cell& cell, std::uint8_t& ptg, std::int32_t& row,
                        std::uint16_t& column) const;
     void freezeBlockAround(const Cell& cell);
     void storeString(Cell& cell, std::string_view value);
+    // Writes `value` to the cell at `at` (`cell` is its record or null).
+    void store(Cell* cell, CellRef at, std::string_view value);
     std::uint16_t implicitXf(std::int32_t row, std::uint16_t column) const;
 
     // The save.
     void prepareFormulasForSave();
     void writeRebuilt(std::string& out, std::uint32_t at);
-    void writeCell(std::string& out, const Cell& cell, const std::set<std::uint32_t>& brokenMulti);
+    void writeCell(std::string& out, const Cell& cell,
+                   const std::vector<std::uint32_t>& brokenMulti);
     void writeAttached(std::string& out, const Cell& cell) const;
 
     BiffWorkbook& m_book;
@@ -134,6 +140,8 @@ private:
     std::vector<std::string> m_texts; // LABEL, RSTRING and cached formula strings
     std::vector<Anchored> m_anchored;
     std::vector<Stray> m_strays;
+    std::multimap<std::int64_t, std::size_t> m_anchoredAt; // by the key of the cell they follow
+    std::multimap<std::int64_t, std::size_t> m_straysAt;
     std::map<std::int32_t, std::uint32_t> m_rows;      // row -> ROW record offset
     std::map<std::uint16_t, std::uint16_t> m_columnXf; // from COLINFO
     // A shared formula whose first cell was written, taken over by another.

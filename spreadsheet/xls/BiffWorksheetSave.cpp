@@ -77,7 +77,7 @@ void BiffWorksheet::prepareFormulasForSave()
         // group, and each group gets its own copy of the shared formula.
         shared.dropped = true;
         std::vector<Cell*> users;
-        for (Cell& c : m_cells) {
+        for (Cell& c : rowsOf(shared.firstRow, shared.lastRow)) {
             if (c.row < shared.firstRow || c.row > shared.lastRow ||
                 c.column < shared.firstColumn || c.column > shared.lastColumn ||
                 c.edit != Edit::None)
@@ -114,11 +114,15 @@ void BiffWorksheet::writeAttached(std::string& out, const Cell& cell) const
 {
     const std::string_view stream = m_book.stream();
     const bool keepsFormula = cell.kind == CellKind::Formula && cell.edit == Edit::None;
+    const std::int64_t here = key(cell.row, cell.column);
     if (keepsFormula) {
-        for (const Anchored& a : m_anchored)
-            if (!a.dropped && a.ownerRow == cell.row && a.ownerColumn == cell.column)
+        const auto [first, last] = m_anchoredAt.equal_range(here);
+        for (auto it = first; it != last; ++it) {
+            const Anchored& a = m_anchored[it->second];
+            if (!a.dropped)
                 out.append(stream.substr(a.record, a.length));
-        const auto [from, to] = m_moved.equal_range(key(cell.row, cell.column));
+        }
+        const auto [from, to] = m_moved.equal_range(here);
         for (auto it = from; it != to; ++it) {
             const MovedShared& moved = it->second;
             const Anchored& a = m_anchored[moved.anchored];
@@ -132,9 +136,9 @@ void BiffWorksheet::writeAttached(std::string& out, const Cell& cell) const
             body[7] = static_cast<std::uint8_t>(std::min<std::uint32_t>(moved.uses, 255));
         }
     }
-    for (const Stray& s : m_strays) {
-        if (s.after != key(cell.row, cell.column))
-            continue;
+    const auto [first, last] = m_straysAt.equal_range(here);
+    for (auto it = first; it != last; ++it) {
+        const Stray& s = m_strays[it->second];
         // A cached formula text goes with its formula.
         if (!keepsFormula &&
             readU16(reinterpret_cast<const std::uint8_t*>(stream.data()) + s.record) == rt::String)
@@ -144,7 +148,7 @@ void BiffWorksheet::writeAttached(std::string& out, const Cell& cell) const
 }
 
 void BiffWorksheet::writeCell(std::string& out, const Cell& c,
-                              const std::set<std::uint32_t>& brokenMulti)
+                              const std::vector<std::uint32_t>& brokenMulti)
 {
     const std::string_view stream = m_book.stream();
     auto labelSst = [&](std::uint32_t string) {
@@ -197,7 +201,7 @@ void BiffWorksheet::writeCell(std::string& out, const Cell& c,
         break;
     }
     if (c.source != Source::Single) {
-        if (brokenMulti.contains(c.record)) {
+        if (std::binary_search(brokenMulti.begin(), brokenMulti.end(), c.record)) {
             if (c.source == Source::MulRk)
                 number(c.number);
             else
@@ -223,23 +227,37 @@ void BiffWorksheet::writeRebuilt(std::string& out, std::uint32_t at)
     const std::size_t base = out.size();
     auto position = [&] { return at + static_cast<std::uint32_t>(out.size() - base); };
 
-    // Every cell in order, the original ones and those written where none was.
-    std::vector<const Cell*> cells;
-    cells.reserve(m_cells.size() + m_added.size());
-    {
-        auto added = m_added.begin();
-        for (const Cell& c : m_cells) {
-            while (added != m_added.end() && added->first < key(c.row, c.column))
-                cells.push_back(&(added++)->second);
-            cells.push_back(&c);
-        }
-        for (; added != m_added.end(); ++added)
-            cells.push_back(&added->second);
+    // Every cell in order, the original ones and those written where none
+    // was, walked without a copy: a sheet may hold a million.
+    std::size_t nextStored = 0;
+    auto nextAdded = m_added.begin();
+    auto peek = [&]() -> const Cell* {
+        const Cell* stored = nextStored < m_cells.size() ? &m_cells[nextStored] : nullptr;
+        if (nextAdded == m_added.end())
+            return stored;
+        if (!stored || nextAdded->first < key(stored->row, stored->column))
+            return &nextAdded->second;
+        return stored;
+    };
+    auto advance = [&](const Cell* c) {
+        if (nextAdded != m_added.end() && c == &nextAdded->second)
+            ++nextAdded;
+        else
+            ++nextStored;
+    };
+    std::int32_t firstCellRow = -1, lastCellRow = -1;
+    if (const Cell* first = peek()) {
+        firstCellRow = first->row;
+        lastCellRow = std::max<std::int32_t>(m_cells.empty() ? 0 : m_cells.back().row,
+                                             m_added.empty() ? 0 : m_added.rbegin()->second.row);
     }
-    std::set<std::uint32_t> brokenMulti;
-    for (const Cell* c : cells)
-        if (c->source != Source::Single && c->edit != Edit::None)
-            brokenMulti.insert(c->record);
+    // MULRK and MULBLANK records with a written cell are written cell by cell.
+    std::vector<std::uint32_t> brokenMulti;
+    for (const Cell& c : m_cells)
+        if (c.source != Source::Single && c.edit != Edit::None)
+            brokenMulti.push_back(c.record);
+    std::sort(brokenMulti.begin(), brokenMulti.end());
+    brokenMulti.erase(std::unique(brokenMulti.begin(), brokenMulti.end()), brokenMulti.end());
 
     // Rows that have a ROW record, or that need one for a new cell.
     std::map<std::int32_t, std::string> rowRecords;
@@ -268,10 +286,9 @@ void BiffWorksheet::writeRebuilt(std::string& out, std::uint32_t at)
         firstRow = rowRecords.begin()->first;
         lastRow = rowRecords.rbegin()->first;
     }
-    if (!cells.empty()) {
-        firstRow = firstRow < 0 ? cells.front()->row
-                                : std::min<std::int32_t>(firstRow, cells.front()->row);
-        lastRow = std::max<std::int32_t>(lastRow, cells.back()->row);
+    if (firstCellRow >= 0) {
+        firstRow = firstRow < 0 ? firstCellRow : std::min(firstRow, firstCellRow);
+        lastRow = std::max(lastRow, lastCellRow);
     }
     const bool indexed = m_index != 0 || m_hadDbCells;
     const std::size_t blocks =
@@ -322,7 +339,6 @@ void BiffWorksheet::writeRebuilt(std::string& out, std::uint32_t at)
             out.append(stream.substr(s.record, s.length));
 
     std::vector<std::uint32_t> dbCells;
-    std::size_t next = 0;
     auto rowIt = rowRecords.begin();
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::int32_t blockFirst =
@@ -337,15 +353,16 @@ void BiffWorksheet::writeRebuilt(std::string& out, std::uint32_t at)
         // Where each ROW-recorded row's cells begin.
         std::vector<std::uint32_t> rowCellStart;
         std::size_t recorded = 0;
-        while (next < cells.size() && cells[next]->row < blockEnd) {
-            const std::int32_t row = cells[next]->row;
+        for (const Cell* c = peek(); c && c->row < blockEnd; c = peek()) {
+            const std::int32_t row = c->row;
             while (recorded < rowsWithRecord.size() && rowsWithRecord[recorded] <= row) {
                 rowCellStart.push_back(position());
                 ++recorded;
             }
-            for (; next < cells.size() && cells[next]->row == row; ++next) {
-                writeCell(out, *cells[next], brokenMulti);
-                writeAttached(out, *cells[next]);
+            for (; c && c->row == row; c = peek()) {
+                writeCell(out, *c, brokenMulti);
+                writeAttached(out, *c);
+                advance(c);
             }
         }
         while (recorded++ < rowsWithRecord.size())
