@@ -7,6 +7,7 @@
 #include "OoxmlWorksheet.h"
 #include "SharedStrings.h"
 #include "Styles.h"
+#include "WorkbookCalculation.h"
 #include "ZipReader.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/core/Workbook.h"
@@ -29,6 +30,7 @@ public:
     std::vector<Worksheet*> worksheets() override;
     Worksheet& activeSheet() override;
     void saveAs(const std::filesystem::path& fileName) override;
+    void recalculateEverything() override;
 
     // For the worksheets.
     std::string readPart(const std::string& partName) const;
@@ -39,8 +41,10 @@ public:
     std::vector<std::unique_ptr<TablePart>> tablesOf(const std::string& sheetPart) const;
     void renameStructuredReferences(const TablePart& table, const std::string& oldName,
                                     const std::string& newName);
+    WorkbookCalculation& calculation();
 
 private:
+    friend class WorkbookCalculation; // reads the sheets and the workbook part
     [[noreturn]] void fail(SpreadsheetError::Kind kind, const std::string& what) const;
     void readPackage();
     void readWorkbookPart();
@@ -64,6 +68,8 @@ private:
         std::string table, oldName, newName;
     };
     std::vector<Rename> m_renames; // for defined names
+    std::unique_ptr<WorkbookCalculation> m_calculation;
+    bool m_recalculateAll = false;
 };
 
 } // namespace phonalyx::spreadsheet::xlsx

@@ -7,6 +7,7 @@
 #include "SheetData.h"
 #include "TablePart.h"
 #include "spreadsheet/core/Worksheet.h"
+#include "spreadsheet/formula/Value.h"
 
 #include <map>
 #include <memory>
@@ -54,6 +55,7 @@ public:
     void write(ZipWriter& zip);
 
 private:
+    friend class WorkbookCalculation; // reads cells and formulas as values
     // Written values live in one buffer: a conversion writes most cells.
     struct Edit {
         std::uint32_t cell;
@@ -70,6 +72,7 @@ private:
     [[noreturn]] void corrupt(const std::string& what) const;
     std::int64_t find(CellRef cell) const;
     void appendDisplayText(const CellRecord& cell, std::string& out) const;
+    void appendValueText(const formula::Value& value, std::uint32_t style, std::string& out) const;
     // A text value as the cell's format shows it (through its text section).
     void appendText(std::string_view text, std::uint32_t style, std::string& out) const;
     void store(CellRef cell, std::int64_t index, std::string_view value);
@@ -83,7 +86,7 @@ private:
     void writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells) const;
     void writeNewRow(std::string& out, std::int32_t row, const NewCells& cells) const;
     void writeCell(std::string& out, const CellRecord& cell, const std::string_view* value,
-                   std::uint32_t index) const;
+                   std::uint32_t index, const formula::Value* result) const;
     void writeNewCell(std::string& out, CellRef at, std::string_view value) const;
     void computePromotions();
     std::string formulaText(const FormulaRecord& formula) const;
