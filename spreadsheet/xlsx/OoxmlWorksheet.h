@@ -46,6 +46,9 @@ public:
     bool formulasChanged() const noexcept { return !m_changedFormulas.empty(); }
     std::vector<std::unique_ptr<TablePart>>& tables() { return m_tables; }
     bool ownsTable(const TablePart& table) const;
+    // The formula of a cell as the file stores it (a shared formula moved to
+    // the cell), or "" for a cell without one.
+    std::string formulaAt(CellRef cell);
 
     // Renames structured references in this sheet's formulas (loading it).
     void renameStructuredReferences(const TablePart& table, const std::string& oldName,

@@ -158,6 +158,26 @@ void OoxmlWorksheet::writeNewCell(std::string& out, CellRef at, std::string_view
     appendInlineString(out, m_data.prefix, value);
 }
 
+std::string OoxmlWorksheet::formulaAt(CellRef at)
+{
+    load();
+    const auto index = find(at);
+    if (index < 0)
+        return {};
+    const auto& cell = m_data.cells[static_cast<std::size_t>(index)];
+    if (cell.formula < 0)
+        return {};
+    const auto& f = m_data.formulas[static_cast<std::size_t>(cell.formula)];
+    if (f.kind != FormulaKind::SharedMember)
+        return formulaText(f);
+    for (const auto& master : m_data.formulas)
+        if (master.kind == FormulaKind::SharedMaster && master.sharedIndex == f.sharedIndex) {
+            const auto& from = m_data.cells[master.cell];
+            return shiftFormula(formulaText(master), cell.row - from.row, cell.column - from.column);
+        }
+    return {};
+}
+
 std::string OoxmlWorksheet::formulaText(const FormulaRecord& formula) const
 {
     XmlScanner scanner(m_xml, formula.begin);
