@@ -261,6 +261,12 @@ private:
         if (prefix.empty())
             return;
         prefix.remove_suffix(1); // "!"
+        // [0] is the workbook itself: [0]!Name is one of its own names.
+        if (prefix.rfind("[0]", 0) == 0) {
+            prefix.remove_prefix(3);
+            if (prefix.empty())
+                return;
+        }
         if (!prefix.empty() && prefix.front() == '[') {
             external = true;
             spec.sheets = ReferenceSpec::Sheets::External;
@@ -475,7 +481,10 @@ private:
                 bool external = false;
                 resolveSheets(t->prefix(m_f), sheets, external);
                 spec.external = external;
-                spec.sheet = sheets.sheets == ReferenceSpec::Sheets::Named ? sheets.firstSheet : -2;
+                if (sheets.sheets == ReferenceSpec::Sheets::Named)
+                    spec.sheet = sheets.firstSheet;
+                else if (sheets.sheets == ReferenceSpec::Sheets::Missing)
+                    spec.sheet = -2;
                 m_program->external = m_program->external || external;
             }
             node.kind = Node::Kind::Name;

@@ -318,8 +318,13 @@ V PERCENTRANK(Arguments& a)
 // Pairs of numbers from two ranges, skipping positions where either is not a number.
 void pairs(Arguments& a, std::vector<double>& xs, std::vector<double>& ys)
 {
-    const ArrayData x = a.evaluator().toArray(a.value(0));
-    const ArrayData y = a.evaluator().toArray(a.value(1));
+    const Value first = a.value(0), second = a.value(1);
+    if (first.isError())
+        throw ErrorResult{first.asError()};
+    if (second.isError())
+        throw ErrorResult{second.asError()};
+    const ArrayData x = a.evaluator().toArray(first);
+    const ArrayData y = a.evaluator().toArray(second);
     if (x.items.size() != y.items.size())
         throw ErrorResult{ErrorCode::NA};
     for (std::size_t i = 0; i < x.items.size(); ++i) {

@@ -40,10 +40,17 @@ void appendInlineString(std::string& out, const std::string& p, std::string_view
 void appendResult(std::string& out, const std::string&, const formula::Value& result)
 {
     switch (result.type()) {
-    case formula::Value::Type::Text: out += " t=\"str\""; break;
-    case formula::Value::Type::Boolean: out += " t=\"b\""; break;
-    case formula::Value::Type::Error: out += " t=\"e\""; break;
-    default: break;
+    case formula::Value::Type::Text:
+        out += " t=\"str\"";
+        break;
+    case formula::Value::Type::Boolean:
+        out += " t=\"b\"";
+        break;
+    case formula::Value::Type::Error:
+        out += " t=\"e\"";
+        break;
+    default:
+        break;
     }
 }
 
@@ -59,10 +66,18 @@ void appendResultValue(std::string& out, const std::string& p, const formula::Va
         out.append(buffer, r.ptr);
         break;
     }
-    case formula::Value::Type::Text: appendEncodedText(out, result.asText()); break;
-    case formula::Value::Type::Boolean: out += result.asBoolean() ? "1" : "0"; break;
-    case formula::Value::Type::Error: out += formula::errorText(result.asError()); break;
-    default: out += "0"; break;
+    case formula::Value::Type::Text:
+        appendEncodedText(out, result.asText());
+        break;
+    case formula::Value::Type::Boolean:
+        out += result.asBoolean() ? "1" : "0";
+        break;
+    case formula::Value::Type::Error:
+        out += formula::errorText(result.asError());
+        break;
+    default:
+        out += "0";
+        break;
     }
     out += "</" + p + "v>";
 }
@@ -173,7 +188,8 @@ std::string OoxmlWorksheet::formulaAt(CellRef at)
     for (const auto& master : m_data.formulas)
         if (master.kind == FormulaKind::SharedMaster && master.sharedIndex == f.sharedIndex) {
             const auto& from = m_data.cells[master.cell];
-            return shiftFormula(formulaText(master), cell.row - from.row, cell.column - from.column);
+            return shiftFormula(formulaText(master), cell.row - from.row,
+                                cell.column - from.column);
         }
     return {};
 }

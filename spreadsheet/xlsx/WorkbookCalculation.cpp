@@ -273,8 +273,12 @@ void WorkbookCalculation::cellWritten(const OoxmlWorksheet& sheet, CellRef cell)
 
 std::optional<Value> WorkbookCalculation::cachedValue(int sheet, const CellRecord& cell)
 {
-    if (!cell.hasValue)
+    if (!cell.hasValue) {
+        // <v/> of a text result: the application stored an empty text.
+        if (cell.valueBegin != 0 && cell.type == CellType::FormulaString)
+            return Value::text("");
         return std::nullopt;
+    }
     OoxmlWorksheet& ws = sheetAt(sheet);
     const std::string_view raw =
         std::string_view(ws.m_xml).substr(cell.valueBegin, cell.valueEnd - cell.valueBegin);
@@ -342,7 +346,7 @@ bool WorkbookCalculation::mustCalculate(int sheet, std::uint32_t f)
     if (state.state == State::Failed || state.dirty || m_recalculateAll || m_fullCalcOnLoad)
         return true;
     OoxmlWorksheet& ws = sheetAt(sheet);
-    if (!ws.m_data.cells[ws.m_data.formulas[f].cell].hasValue)
+    if (!cachedValue(sheet, ws.m_data.cells[ws.m_data.formulas[f].cell]))
         return true;
     if (!m_indexBuilt && programOf(sheet, f)->isVolatile)
         return true;

@@ -3,12 +3,12 @@
 // the application-made real workbooks is calculated afresh and its text
 // compared with the stored result's text, function by function.
 
-#include "Fixtures.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/formula/Tokenizer.h"
 #include "spreadsheet/xlsx/OoxmlWorksheet.h"
 #include "spreadsheet/xlsx/XlsxWorkbook.h"
 #include "spreadsheet/xlsx/ZipReader.h"
+#include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +44,33 @@ std::set<std::string> functionsOf(const std::string& text)
     return names;
 }
 
-bool isVolatile(const std::set<std::string>& functions)
+// Volatile functions change at every calculation; a user-defined function
+// (COMMENT of the comment workbook is a macro) is no function of the
+// application. Neither has an answer to agree with.
+bool leftOut(const std::set<std::string>& functions)
 {
     for (const char* name :
-         {"NOW", "TODAY", "RAND", "RANDBETWEEN", "OFFSET", "INDIRECT", "CELL", "INFO"})
+         {"NOW", "TODAY", "RAND", "RANDBETWEEN", "OFFSET", "INDIRECT", "CELL", "INFO", "COMMENT"})
         if (functions.count(name))
             return true;
+    return false;
+}
+
+// Whether a cell's formula is left out or reads, through cells of its sheet,
+// one that is.
+bool dependsOnLeftOut(xlsx::OoxmlWorksheet& sheet, CellRef cell, int depth = 0)
+{
+    const std::string text = sheet.formulaAt(cell);
+    if (text.empty() || depth > 20)
+        return false;
+    if (leftOut(functionsOf(text)))
+        return true;
+    for (const auto& t : formula::tokenize(text)) {
+        if (t.kind != formula::Token::Kind::Reference || t.prefixEnd != t.begin)
+            continue;
+        if (const auto ref = parseA1(t.body(text)); ref && dependsOnLeftOut(sheet, *ref, depth + 1))
+            return true;
+    }
     return false;
 }
 
@@ -89,9 +110,14 @@ TEST(XlsxCalculationAgreement, RecalculatedFormulasShowWhatTheApplicationStored)
                     if (text.empty())
                         continue;
                     const auto functions = functionsOf(text);
-                    if (isVolatile(functions))
+                    if (dependsOnLeftOut(*sheet, {r, c}))
                         continue;
-                    const std::string expected = sheet->text({r, c});
+                    std::string expected;
+                    try {
+                        expected = sheet->text({r, c});
+                    } catch (const SpreadsheetError&) {
+                        continue; // no stored result to compare with
+                    }
                     std::string actual;
                     try {
                         actual = freshSheets[s]->text({r, c});
@@ -115,7 +141,8 @@ TEST(XlsxCalculationAgreement, RecalculatedFormulasShowWhatTheApplicationStored)
     }
     if (total.cells == 0)
         GTEST_SKIP() << "no application-made workbook with formulas among the real workbooks";
-    std::cout << "Agreement per function (formula cells, volatile functions left out):\n";
+    std::cout << "Agreement per function (formula cells; volatile and user-defined functions left "
+                 "out):\n";
     for (const auto& [name, tally] : byFunction)
         std::cout << "  " << std::left << std::setw(18) << name << tally.agreed << "/"
                   << tally.cells << "\n";
