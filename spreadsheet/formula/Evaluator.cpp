@@ -80,6 +80,11 @@ double CalcContext::now()
     return seconds / 86400.0 + (date1904() ? 24107.0 : 25569.0);
 }
 
+std::optional<std::int32_t> CalcContext::findExact(int, const CellRect&, const Value&)
+{
+    return std::nullopt;
+}
+
 Evaluator::Evaluator(CalcContext& context, const Program& program, int sheet, CellRef cell,
                      bool arrayFormula)
     : m_context(context)
@@ -93,7 +98,20 @@ Value Evaluator::run()
 {
     if (!m_program.unreadable.empty())
         throw CalculationFailure("its formula cannot be read: " + m_program.unreadable);
-    Value result = evaluate(m_program.root);
+    // A final addition or subtraction that leaves only rounding noise gives
+    // zero, as the application does for the last operation of a formula.
+    const Node& root = m_program.nodes[m_program.root];
+    const bool sum = root.kind == Node::Kind::Binary &&
+                     (root.op == Operator::Add || root.op == Operator::Subtract);
+    Value left, right;
+    Value result;
+    if (sum) {
+        left = evaluate(m_program.children[root.firstChild]);
+        right = evaluate(m_program.children[root.firstChild + 1]);
+        result = binary(root.op, left, right);
+    } else {
+        result = evaluate(m_program.root);
+    }
     if (m_arrayMode) {
         if (result.isReference() || result.isArray()) {
             ArrayData data = toArray(result);
@@ -107,12 +125,9 @@ Value Evaluator::run()
     }
     if (result.isBlank())
         return Value::number(0);
-    // A final subtraction that leaves only rounding noise gives zero.
-    const Node& root = m_program.nodes[m_program.root];
-    if (result.isNumber() && root.kind == Node::Kind::Binary &&
-        (root.op == Operator::Add || root.op == Operator::Subtract)) {
-        const Value a = scalar(evaluate(m_program.children[root.firstChild]));
-        const Value b = scalar(evaluate(m_program.children[root.firstChild + 1]));
+    if (result.isNumber() && sum) {
+        const Value a = scalar(left);
+        const Value b = scalar(right);
         if (a.isNumber() && b.isNumber()) {
             const double scale = std::max(std::fabs(a.asNumber()), std::fabs(b.asNumber()));
             if (std::fabs(result.asNumber()) < scale * 1e-15)

@@ -46,6 +46,11 @@ public:
     virtual bool isFormula(int sheet, CellRef cell) = 0;
     // The current date and time as a serial number of the workbook's date system.
     virtual double now();
+    // The position of the first cell of a one-column or one-row block that
+    // equals `wanted` exactly (a number, a text ignoring case, a boolean), -1
+    // for none; nullopt when the context keeps no index and the caller searches.
+    virtual std::optional<std::int32_t> findExact(int sheet, const CellRect& line,
+                                                  const Value& wanted);
 };
 
 // Thrown when a formula cannot be calculated at all (an unknown function, a

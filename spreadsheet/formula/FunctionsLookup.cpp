@@ -58,6 +58,11 @@ std::int32_t search(const Line& line, const Value& wanted, int mode, bool wildca
         CellRect r = line.rect;
         if (wanted.isBlank())
             return -1;
+        const bool pattern = wildcards && wanted.isText() &&
+                             wanted.asText().find_first_of("*?~") != std::string::npos;
+        if (!pattern && !wanted.isError())
+            if (const auto hit = line.evaluator->context().findExact(line.sheet, r, wanted))
+                return *hit;
         line.evaluator->context().forEachCell(line.sheet, r, [&](CellRef at, const Value& v) {
             if (exactMatch(wanted, v, wildcards)) {
                 found = line.vertical ? at.row - r.firstRow : at.column - r.firstColumn;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <tuple>
 
 namespace phonalyx::spreadsheet::xlsx {
 
@@ -51,6 +52,7 @@ std::optional<double> isoSerial(std::string_view t, bool date1904)
 WorkbookCalculation::WorkbookCalculation(OoxmlWorkbook& book)
     : m_book(book)
     , m_sheets(book.m_sheets.size())
+    , m_sheetWrites(book.m_sheets.size(), 0)
 {
     XmlScanner scanner(book.m_workbookXml);
     for (auto token = scanner.next(); token != XmlScanner::Token::End; token = scanner.next())
@@ -250,6 +252,9 @@ void WorkbookCalculation::markDependents(int sheet, CellRef cell, bool)
                     auto& state = m_sheets[d.sheet].formulas[d.index];
                     if (state.dirty)
                         return;
+                    OoxmlWorksheet& owner = sheetAt(static_cast<int>(d.sheet));
+                    if (owner.m_editOf[owner.m_data.formulas[d.index].cell] >= 0)
+                        return; // written over: no formula left to calculate
                     state.dirty = true;
                     if (state.state == State::Fresh || state.state == State::Failed)
                         state.state = State::Unknown;
@@ -268,10 +273,24 @@ void WorkbookCalculation::cellWritten(const OoxmlWorksheet& sheet, CellRef cell)
 {
     buildIndex();
     ++m_generation;
+    ++m_sheetWrites[static_cast<std::size_t>(indexOf(sheet))];
     markDependents(indexOf(sheet), cell, false);
 }
 
 std::optional<Value> WorkbookCalculation::cachedValue(int sheet, const CellRecord& cell)
+{
+    // Lookup tables are read by many formulas: decode each stored value once.
+    OoxmlWorksheet& owner = sheetAt(sheet);
+    const auto key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(sheet)) << 32) |
+                     static_cast<std::uint64_t>(&cell - owner.m_data.cells.data());
+    if (const auto known = m_decoded.find(key); known != m_decoded.end())
+        return known->second;
+    auto value = decodeStored(sheet, cell);
+    m_decoded.emplace(key, value);
+    return value;
+}
+
+std::optional<Value> WorkbookCalculation::decodeStored(int sheet, const CellRecord& cell)
 {
     if (!cell.hasValue) {
         // <v/> of a text result: the application stored an empty text.
@@ -362,16 +381,24 @@ void WorkbookCalculation::calculate(int sheet, std::uint32_t f)
     const auto& record = ws.m_data.formulas[f];
     const auto& cell = ws.m_data.cells[record.cell];
     const auto program = programOf(sheet, f);
+    if (m_depth >= kMaxDepth)
+        throw ChainTooDeep{};
     state->state = State::Computing;
     Value result;
     std::string failure;
+    ++m_depth;
     try {
         formula::Evaluator evaluator(*this, *program, sheet, CellRef{cell.row, cell.column},
                                      record.kind == FormulaKind::Array);
         result = evaluator.run();
     } catch (const formula::CalculationFailure& e) {
         failure = e.what();
+    } catch (...) {
+        --m_depth;
+        m_sheets[static_cast<std::size_t>(sheet)].formulas[f].state = State::Unknown;
+        throw;
     }
+    --m_depth;
     state = &m_sheets[static_cast<std::size_t>(sheet)].formulas[f];
     state->dirty = false;
     state->generation = m_generation;
@@ -392,8 +419,8 @@ void WorkbookCalculation::calculate(int sheet, std::uint32_t f)
 const Value& WorkbookCalculation::formulaValue(int sheet, std::uint32_t f)
 {
     auto& state = prepare(sheet).formulas[f];
-    const bool stale = state.state != State::Fresh || state.dirty ||
-                       (state.volatileChain && state.generation != m_generation);
+    const bool stale = state.state == State::Unknown || state.state == State::Computing ||
+                       state.dirty || (state.volatileChain && state.generation != m_generation);
     if (stale)
         calculate(sheet, f);
     auto& now = m_sheets[static_cast<std::size_t>(sheet)].formulas[f];
@@ -407,11 +434,35 @@ const Value& WorkbookCalculation::formulaValue(int sheet, std::uint32_t f)
     return now.value;
 }
 
+void WorkbookCalculation::calculateInReadingOrder()
+{
+    for (int s = 0; s < sheetCount(); ++s) {
+        auto& state = prepare(s);
+        OoxmlWorksheet& ws = sheetAt(s);
+        for (std::uint32_t f = 0; f < state.formulas.size(); ++f) {
+            if (ws.m_droppedFormula[f] || ws.m_editOf[ws.m_data.formulas[f].cell] >= 0 ||
+                !mustCalculate(s, f))
+                continue;
+            try {
+                formulaValue(s, f);
+            } catch (const formula::CalculationFailure&) {
+            } catch (const ChainTooDeep&) {
+            }
+        }
+    }
+}
+
 std::int64_t WorkbookCalculation::arrayFormulaAt(int sheet, CellRef cell)
 {
     OoxmlWorksheet& ws = sheetAt(sheet);
     const auto& formulas = ws.m_data.formulas;
-    for (const auto fi : ws.m_multiCellFormulas) {
+    // Sorted by first row: only those starting less than the tallest height above can hold it.
+    auto it = std::lower_bound(
+        ws.m_multiCellFormulas.begin(), ws.m_multiCellFormulas.end(),
+        cell.row - ws.m_tallestFormula + 1,
+        [&](std::uint32_t fi, std::int32_t row) { return formulas[fi].ref.firstRow < row; });
+    for (; it != ws.m_multiCellFormulas.end(); ++it) {
+        const auto fi = *it;
         if (formulas[fi].ref.firstRow > cell.row)
             break;
         if (formulas[fi].kind == FormulaKind::Array && formulas[fi].ref.contains(cell) &&
@@ -548,6 +599,60 @@ void WorkbookCalculation::forEachCell(int sheet, const CellRect& rect,
     }
 }
 
+namespace {
+
+// The key under which a lookup index files a value: what exact matching
+// compares (text without case, numbers at 15 digits).
+std::optional<std::string> lookupKey(const Value& v)
+{
+    switch (v.type()) {
+    case Value::Type::Number:
+        return "n" + formula::numberToText(formula::roundTo15Digits(v.asNumber()));
+    case Value::Type::Text:
+        return "t" + formula::upperText(v.asText());
+    case Value::Type::Boolean:
+        return v.asBoolean() ? "b1" : "b0";
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<std::int32_t> WorkbookCalculation::findExact(int sheet, const CellRect& line,
+                                                           const Value& wanted)
+{
+    const std::int64_t length =
+        std::int64_t{line.lastRow - line.firstRow + 1} * (line.lastColumn - line.firstColumn + 1);
+    const auto key = lookupKey(wanted);
+    if (length < 32 || !key)
+        return std::nullopt; // a short search costs less than an index
+    const bool vertical = line.firstColumn == line.lastColumn;
+    auto& index =
+        m_lookups[{sheet, line.firstRow, line.firstColumn, line.lastRow, line.lastColumn}];
+    const std::uint64_t sheetStamp = m_sheetWrites[static_cast<std::size_t>(sheet)];
+    const bool fresh =
+        index.stamp != 0 && index.stamp == 1 + (index.holdsFormulas ? m_generation : sheetStamp);
+    if (!fresh) {
+        index.first.clear();
+        index.holdsFormulas = false;
+        OoxmlWorksheet& ws = sheetAt(sheet);
+        forEachCell(sheet, line, [&](CellRef at, const Value& v) {
+            const auto found = ws.find(at);
+            if (found >= 0 && ws.m_data.cells[static_cast<std::size_t>(found)].formula >= 0)
+                index.holdsFormulas = true;
+            if (const auto k = lookupKey(v))
+                index.first.emplace(*k, vertical ? at.row - line.firstRow
+                                                 : at.column - line.firstColumn);
+            return true;
+        });
+        index.holdsFormulas = index.holdsFormulas || !ws.m_multiCellFormulas.empty();
+        index.stamp = 1 + (index.holdsFormulas ? m_generation : sheetStamp);
+    }
+    const auto hit = index.first.find(*key);
+    return hit == index.first.end() ? -1 : hit->second;
+}
+
 bool WorkbookCalculation::isFormula(int sheet, CellRef cell)
 {
     OoxmlWorksheet& ws = sheetAt(sheet);
@@ -614,8 +719,21 @@ std::optional<Value> WorkbookCalculation::displayedValue(const OoxmlWorksheet& s
     if (!mustCalculate(sheet, fi))
         return std::nullopt;
     try {
-        formulaValue(sheet, fi);
+        try {
+            formulaValue(sheet, fi);
+        } catch (const ChainTooDeep&) {
+            // A long chain (a running total down a column) read from its far
+            // end: calculate the workbook's formulas in reading order, each
+            // from precedents already done, and try again.
+            calculateInReadingOrder();
+            formulaValue(sheet, fi);
+        }
     } catch (const formula::CalculationFailure&) {
+        cannotCalculate(sheet, fi);
+    } catch (const ChainTooDeep&) {
+        auto& state = m_sheets[static_cast<std::size_t>(sheet)].formulas[fi];
+        state.state = State::Failed;
+        state.failure = "its precedents form a chain too long to follow";
         cannotCalculate(sheet, fi);
     }
     return storedValue(sheet, index);

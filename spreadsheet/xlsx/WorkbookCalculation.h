@@ -57,6 +57,8 @@ public:
     std::optional<formula::TableInfo> tableAt(int sheet, CellRef cell) override;
     bool date1904() override;
     bool isFormula(int sheet, CellRef cell) override;
+    std::optional<std::int32_t> findExact(int sheet, const CellRect& line,
+                                          const formula::Value& wanted) override;
 
 private:
     enum class State : std::uint8_t { Unknown, Computing, Fresh, Failed };
@@ -85,12 +87,20 @@ private:
     const formula::Value& formulaValue(int sheet, std::uint32_t formula);
     void calculate(int sheet, std::uint32_t formula);
     std::optional<formula::Value> cachedValue(int sheet, const CellRecord& cell);
+    std::optional<formula::Value> decodeStored(int sheet, const CellRecord& cell);
     bool usableCache(int sheet, std::uint32_t formula);
     formula::Value storedValue(int sheet, std::uint32_t cellIndex);
     // The multi-cell array formula covering a cell, or -1.
     std::int64_t arrayFormulaAt(int sheet, CellRef cell);
     void markDependents(int sheet, CellRef cell, bool volatileOnly);
     [[noreturn]] void cannotCalculate(int sheet, std::uint32_t formula);
+    void calculateInReadingOrder();
+
+    // Formulas calculate their precedents first, recursively; past this
+    // depth the chain is unwound and calculated in reading order instead.
+    static constexpr int kMaxDepth = 400;
+    struct ChainTooDeep {};
+    int m_depth = 0;
 
     OoxmlWorkbook& m_book;
     std::vector<SheetState> m_sheets;
@@ -106,6 +116,18 @@ private:
     formula::DependencyIndex m_index;
     std::vector<formula::FormulaId> m_volatile;
     std::uint64_t m_generation = 0;
+    std::unordered_map<std::uint64_t, std::optional<formula::Value>> m_decoded;
+    // Exact-match indexes of lookup columns and rows, valid while nothing
+    // they hold can have changed: no write to their sheet, and no write at
+    // all when a formula lies among them.
+    struct LookupIndex {
+        std::uint64_t stamp = 0;
+        bool holdsFormulas = false;
+        std::unordered_map<std::string, std::int32_t> first;
+    };
+    std::map<std::tuple<int, std::int32_t, std::int32_t, std::int32_t, std::int32_t>, LookupIndex>
+        m_lookups;
+    std::vector<std::uint64_t> m_sheetWrites;
 };
 
 } // namespace phonalyx::spreadsheet::xlsx

@@ -198,3 +198,24 @@ TEST(XlsxCalculation, UsesNamesTablesAndOtherSheets)
     EXPECT_EQ(sums.text({1, 2}), "14");
     EXPECT_EQ(sums.text({1, 3}), "6");
 }
+
+TEST(XlsxCalculation, FollowsLongChainsAndRefusesCircularOnesWithoutAResult)
+{
+    // A running total down 5,000 rows, read from its far end first.
+    std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    for (int r = 2; r <= 5000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><f>A" +
+                std::to_string(r - 1) + "+1</f></c></row>";
+    rows += "<row r=\"5001\"><c r=\"B5001\"><f>C5001</f></c><c r=\"C5001\"><f>B5001</f></c></row>";
+    TempDir dir;
+    const auto book = openBuilt(dir, WorkbookBuilder().sheet("S", rows));
+    auto& sheet = book->activeSheet();
+    EXPECT_EQ(sheet.text({5000, 1}), "5000");
+    try {
+        sheet.text({5001, 2});
+        FAIL() << "a circular reference without a stored result gave a value";
+    } catch (const SpreadsheetError& error) {
+        EXPECT_EQ(error.kind(), SpreadsheetError::Kind::CannotCalculate);
+        EXPECT_NE(error.detail().find("circular"), std::string::npos) << error.detail();
+    }
+}
