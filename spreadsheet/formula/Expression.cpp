@@ -1,6 +1,7 @@
 #include "Expression.h"
 
 #include "Functions.h"
+#include "spreadsheet/core/AsciiCase.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -25,15 +26,6 @@ std::string unquoted(std::string_view text, char quote)
         if (text[i] == quote && i + 1 < text.size() && text[i + 1] == quote)
             ++i;
     }
-    return out;
-}
-
-std::string upperAscii(std::string_view s)
-{
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
     return out;
 }
 
@@ -344,7 +336,7 @@ private:
                 data.items.push_back(Value::text(unquoted(text, '"')));
                 break;
             case Kind::Boolean:
-                data.items.push_back(Value::boolean(upperAscii(text) == "TRUE"));
+                data.items.push_back(Value::boolean(asciiUppered(text) == "TRUE"));
                 break;
             case Kind::Error:
                 data.items.push_back(Value::error(*parseErrorText(text)));
@@ -386,7 +378,7 @@ private:
 
     std::uint32_t function(const Token& t)
     {
-        std::string name = upperAscii(t.body(m_f));
+        std::string name = asciiUppered(t.body(m_f));
         for (const std::string_view prefix : {"_XLFN._XLWS.", "_XLFN.", "_XLWS."})
             if (name.rfind(prefix, 0) == 0)
                 name.erase(0, prefix.size());
@@ -461,7 +453,7 @@ private:
             return add(node);
         case Kind::Boolean:
             node.kind = Node::Kind::Boolean;
-            node.index = upperAscii(text) == "TRUE" ? 1 : 0;
+            node.index = asciiUppered(text) == "TRUE" ? 1 : 0;
             ++m_at;
             return add(node);
         case Kind::Error:

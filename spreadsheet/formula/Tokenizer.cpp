@@ -1,5 +1,6 @@
 #include "Tokenizer.h"
 
+#include "spreadsheet/core/AsciiCase.h"
 #include "spreadsheet/core/CellRef.h"
 
 #include <array>
@@ -36,22 +37,6 @@ bool isWordStart(char c)
 constexpr std::array<std::string_view, 10> kErrors = {
     "#NULL!", "#DIV/0!", "#VALUE!",       "#REF!",   "#NAME?",
     "#NUM!",  "#N/A",    "#GETTING_DATA", "#SPILL!", "#CALC!"};
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 class Scanner {
 public:
@@ -106,7 +91,7 @@ private:
     std::size_t errorEnd(std::size_t i) const
     {
         for (const auto e : kErrors)
-            if (equalsIgnoringCase(m_f.substr(i, e.size()), e))
+            if (equalsIgnoringAsciiCase(m_f.substr(i, e.size()), e))
                 return i + e.size();
         return i;
     }
@@ -278,7 +263,7 @@ private:
         if (at(e) == '[')
             return emit(Kind::Structured, i, bracketGroupEnd(m_f, e), e);
         const auto word = m_f.substr(i, e - i);
-        if (equalsIgnoringCase(word, "TRUE") || equalsIgnoringCase(word, "FALSE"))
+        if (equalsIgnoringAsciiCase(word, "TRUE") || equalsIgnoringAsciiCase(word, "FALSE"))
             return emit(Kind::Boolean, e);
         emit(Kind::Name, e);
     }

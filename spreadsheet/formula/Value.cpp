@@ -1,6 +1,7 @@
 #include "Value.h"
 
 #include "Dates.h"
+#include "spreadsheet/core/AsciiCase.h"
 
 #include <array>
 #include <charconv>
@@ -14,11 +15,6 @@ namespace {
 constexpr std::array<std::string_view, 10> kErrorTexts = {
     "#NULL!", "#DIV/0!", "#VALUE!",       "#REF!",   "#NAME?",
     "#NUM!",  "#N/A",    "#GETTING_DATA", "#SPILL!", "#CALC!"};
-
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 
 // Folds a code point of Latin-1, Latin Extended-A, Greek or Cyrillic to upper case.
 char32_t upperCodePoint(char32_t c)
@@ -152,7 +148,7 @@ std::optional<double> parseTime(std::string_view s)
         if (s.size() < suffix.size())
             return false;
         for (std::size_t i = 0; i < suffix.size(); ++i)
-            if (upperAscii(s[s.size() - suffix.size() + i]) != suffix[i])
+            if (asciiUpper(s[s.size() - suffix.size() + i]) != suffix[i])
                 return false;
         return true;
     };

@@ -1,6 +1,5 @@
 #include "FormulaShifter.h"
 
-#include "CellAddress.h"
 #include "spreadsheet/core/CellRef.h"
 #include "spreadsheet/formula/Tokenizer.h"
 

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,14 @@ private:
         return std::string_view(m_editText).substr(e.offset, e.length);
     }
 
+    // Reads the sheet's part on first use; any failure leaves as a
+    // SpreadsheetError naming the part.
     void load();
-    [[noreturn]] void corrupt(const std::string& what) const;
+    void readSheetPart();
+    std::string displayedText(CellRef cell);
+    // `offset` is a byte offset in the sheet's part.
+    [[noreturn]] void corrupt(const std::string& what,
+                              std::optional<std::size_t> offset = std::nullopt) const;
     std::int64_t find(CellRef cell) const;
     void appendDisplayText(const CellRecord& cell, std::string& out) const;
     void appendValueText(const formula::Value& value, std::uint32_t style, std::string& out) const;

@@ -2,13 +2,13 @@
 // package with written cells, new cells and rows, and the formulas that the
 // writes affect replaced in place. Bytes outside those elements are copied.
 
-#include "CellAddress.h"
 #include "CellText.h"
 #include "FormulaShifter.h"
 #include "OoxmlWorkbook.h"
 #include "OoxmlWorksheet.h"
 #include "XmlScanner.h"
 #include "ZipWriter.h"
+#include "spreadsheet/core/CellRef.h"
 
 #include <charconv>
 #include <map>
@@ -168,7 +168,7 @@ void OoxmlWorksheet::writeNewCell(std::string& out, CellRef at, std::string_view
     out += '<';
     out += m_data.prefix;
     out += "c r=\"";
-    appendCellAddress(out, at);
+    appendA1(out, at);
     out += '"';
     appendInlineString(out, m_data.prefix, value);
 }
@@ -247,7 +247,7 @@ void OoxmlWorksheet::computePromotions()
         const auto& to = m_data.cells[g.heir->cell];
         const std::string text =
             shiftFormula(formulaText(*g.master), to.row - from.row, to.column - from.column);
-        std::string element = "<" + m_data.prefix + "f t=\"shared\" ref=\"" + rectAddress(g.box) +
+        std::string element = "<" + m_data.prefix + "f t=\"shared\" ref=\"" + toA1(g.box) +
                               "\" si=\"" + std::to_string(si) + "\">";
         appendXmlEscaped(element, text);
         element += "</" + m_data.prefix + "f>";
@@ -343,7 +343,7 @@ void OoxmlWorksheet::widenDimension(Splice& splice) const
         return;
     const std::string_view ref = std::string_view(m_xml).substr(
         m_data.dimensionBegin, m_data.dimensionEnd - m_data.dimensionBegin);
-    auto rect = parseRectAddress(ref);
+    auto rect = parseA1Rect(ref);
     if (!rect)
         return;
     for (const auto& [cell, value] : m_added) {
@@ -353,7 +353,7 @@ void OoxmlWorksheet::widenDimension(Splice& splice) const
         rect->lastColumn = std::max(rect->lastColumn, cell.second);
     }
     splice.copyTo(m_data.dimensionBegin);
-    splice.out += rectAddress(*rect);
+    splice.out += toA1(*rect);
     splice.skipTo(m_data.dimensionEnd);
 }
 

@@ -31,8 +31,8 @@ public:
     bool isHeader(CellRef cell) const noexcept;
 
     // Renames the column of header cell `cell` after the text typed into it
-    // and returns the name the header cell must show; `renamed` gets the old
-    // name when the name changed.
+    // and returns the name the header cell must show; `oldName` gets the old
+    // name when the name changed and is emptied otherwise.
     std::string renameColumn(CellRef cell, std::string_view typed, std::string& oldName);
 
     // True when `cell` lies in the totals row.

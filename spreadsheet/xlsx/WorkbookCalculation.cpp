@@ -5,6 +5,7 @@
 #include "OoxmlWorkbook.h"
 #include "OoxmlWorksheet.h"
 #include "XmlScanner.h"
+#include "spreadsheet/core/AsciiCase.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/formula/Dates.h"
 
@@ -17,15 +18,6 @@ namespace phonalyx::spreadsheet::xlsx {
 using formula::Value;
 
 namespace {
-
-std::string upperAscii(std::string_view s)
-{
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return out;
-}
 
 std::optional<double> number(std::string_view raw)
 {
@@ -108,7 +100,7 @@ void WorkbookCalculation::readDefinedNames()
         if (token != XmlScanner::Token::StartTag || scanner.localName() != "definedName" ||
             scanner.selfClosing())
             continue;
-        const std::string name = upperAscii(unescaped(scanner.attribute("name").value_or("")));
+        const std::string name = asciiUppered(unescaped(scanner.attribute("name").value_or("")));
         int sheet = -1;
         if (const auto local = scanner.attribute("localSheetId"))
             std::from_chars(local->data(), local->data() + local->size(), sheet);
@@ -124,7 +116,7 @@ std::shared_ptr<const formula::Program> WorkbookCalculation::definedName(std::st
                                                                          int sheet)
 {
     readDefinedNames();
-    const std::string key = upperAscii(name);
+    const std::string key = asciiUppered(name);
     auto it = m_names.find({key, sheet});
     if (it == m_names.end())
         it = m_names.find({key, -1});

@@ -47,10 +47,11 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         for (const char* folder : {"in", "out", "proc"})
             QDir(m_dir.path()).mkpath(QString::fromUtf8(folder));
-        m_form = std::make_unique<Form1>(prompts, dialogs);
         // Settings go to a file of this test, running programs are looked
         // for in a process tree of its own.
-        new StartupServices(std::make_unique<SettingsStore>(path("settings.ini")), m_form.get());
+        m_services = std::make_unique<StartupServices>(
+            std::make_unique<SettingsStore>(path("settings.ini")));
+        m_form = std::make_unique<Form1>(prompts, dialogs, *m_services);
         new Form1RunWindow(*m_form, path("proc").toStdU16String());
         m_form->setWindowTitle(QStringLiteral("Phonalyx"));
         m_form->Text1()->setText(path("out"));
@@ -81,6 +82,7 @@ protected:
     QTemporaryDir m_dir;
     test::ScriptedPrompts prompts;
     NoFileDialogs dialogs;
+    std::unique_ptr<StartupServices> m_services; // outlives the window that uses it
     std::unique_ptr<Form1> m_form;
 };
 
