@@ -1,6 +1,6 @@
 #include "WorkbookCalculation.h"
 
-#include "CellAddress.h"
+#include "spreadsheet/core/CellRef.h"
 #include "CellText.h"
 #include "OoxmlWorkbook.h"
 #include "OoxmlWorksheet.h"
