@@ -3,6 +3,7 @@
 #include "spreadsheet/core/AsciiCase.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/csv/CsvWorkbook.h"
+#include "spreadsheet/xls/XlsWorkbook.h"
 #include "spreadsheet/xlsx/XlsxWorkbook.h"
 
 #include <array>
@@ -72,6 +73,7 @@ std::unique_ptr<Workbook> openSniffed(const std::filesystem::path& path)
     const bool delimitedName = extension == ".csv" || extension == ".tsv" || extension == ".txt";
     const bool ooxmlName = extension == ".xlsx" || extension == ".xlsm" || extension == ".xltx" ||
                            extension == ".xltm";
+    const bool legacyName = extension == ".xls" || extension == ".xlt";
 
     switch (content) {
     case Content::Zip:
@@ -80,6 +82,8 @@ std::unique_ptr<Workbook> openSniffed(const std::filesystem::path& path)
             unsupported(path);
         return openXlsxWorkbook(path);
     case Content::Text:
+        if (legacyName)
+            refuseMisnamedXls(path);
         if (delimitedName)
             return openCsvWorkbook(path);
         if (ooxmlName)
@@ -87,8 +91,10 @@ std::unique_ptr<Workbook> openSniffed(const std::filesystem::path& path)
                                    "The file is damaged: it is not a zip archive.");
         unsupported(path);
     case Content::Ole2: // also how an encrypted Office Open XML file is stored
-        unsupported(path);
+        return openXlsWorkbook(path);
     case Content::Binary:
+        if (legacyName)
+            refuseMisnamedXls(path);
         if (ooxmlName)
             throw SpreadsheetError(SpreadsheetError::Kind::Damaged, path.string(),
                                    "The file is damaged: it is not a zip archive.");

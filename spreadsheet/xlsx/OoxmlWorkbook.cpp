@@ -183,6 +183,23 @@ Worksheet& OoxmlWorkbook::activeSheet()
     return *m_sheets[m_active];
 }
 
+WorkbookCalculation& OoxmlWorkbook::calculation()
+{
+    if (!m_calculation) {
+        m_calculation = std::make_unique<WorkbookCalculation>(*this);
+        if (m_recalculateAll)
+            m_calculation->recalculateEverything();
+    }
+    return *m_calculation;
+}
+
+void OoxmlWorkbook::recalculateEverything()
+{
+    m_recalculateAll = true;
+    if (m_calculation)
+        m_calculation->recalculateEverything();
+}
+
 void OoxmlWorkbook::prepareCellData()
 {
     if (m_cellDataReady)

@@ -8,6 +8,7 @@
 #include "Relationships.h"
 #include "SharedStrings.h"
 #include "Styles.h"
+#include "WorkbookCalculation.h"
 #include "ZipReader.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/core/Workbook.h"
@@ -34,6 +35,7 @@ public:
     std::vector<Worksheet*> worksheets() override;
     Worksheet& activeSheet() override;
     void saveAs(const std::filesystem::path& fileName) override;
+    void recalculateEverything() override;
 
     // For the worksheets.
     std::string readPart(const std::string& partName) const;
@@ -44,11 +46,13 @@ public:
     std::vector<std::unique_ptr<TablePart>> tablesOf(const std::string& sheetPart) const;
     void renameStructuredReferences(const TablePart& table, const std::string& oldName,
                                     const std::string& newName);
+    WorkbookCalculation& calculation();
 
     // What the save writes for one entry of the source package.
     using PartEdit = std::function<void(ZipWriter& zip, const ZipEntry& entry)>;
 
 private:
+    friend class WorkbookCalculation; // reads the sheets and the workbook part
     // The edits of the parts this save changes, by lower-case part name;
     // every other entry is copied as stored (WorkbookSave.cpp).
     std::map<std::string, PartEdit> partEdits() const;
@@ -80,6 +84,8 @@ private:
         std::string table, oldName, newName;
     };
     std::vector<Rename> m_renames; // for defined names
+    std::unique_ptr<WorkbookCalculation> m_calculation;
+    bool m_recalculateAll = false;
 };
 
 } // namespace phonalyx::spreadsheet::xlsx

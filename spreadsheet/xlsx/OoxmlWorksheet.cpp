@@ -167,8 +167,30 @@ void OoxmlWorksheet::appendText(std::string_view text, std::uint32_t style, std:
         out += styles.numberFormat(style).formatText(text);
 }
 
+void OoxmlWorksheet::appendValueText(const formula::Value& value, std::uint32_t style,
+                                     std::string& out) const
+{
+    switch (value.type()) {
+    case formula::Value::Type::Number:
+        m_book.styles().numberFormat(style).format(value.asNumber(), m_book.dateSystem(), out);
+        return;
+    case formula::Value::Type::Text: appendText(value.asText(), style, out); return;
+    case formula::Value::Type::Boolean: out += value.asBoolean() ? "TRUE" : "FALSE"; return;
+    case formula::Value::Type::Error: out += formula::errorText(value.asError()); return;
+    default: return;
+    }
+}
+
 void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out) const
 {
+    // A formula shows its calculated result where the cached one does not stand.
+    if (cell.formula >= 0 || !m_multiCellFormulas.empty()) {
+        const auto index = static_cast<std::uint32_t>(&cell - m_data.cells.data());
+        if (const auto value = m_book.calculation().displayedValue(*this, index)) {
+            appendValueText(*value, cell.style, out);
+            return;
+        }
+    }
     if (!cell.hasValue)
         return;
     const std::string_view raw =
@@ -306,6 +328,7 @@ void OoxmlWorksheet::store(CellRef cell, std::int64_t index, std::string_view ty
                                m_info.partName);
     const std::string value = adjustTableHeader(cell, typed);
     dropFormulasOver(cell);
+    m_book.calculation().cellWritten(*this, cell);
     if (index < 0) {
         if (value.empty())
             m_added.erase({cell.row, cell.column});

@@ -10,6 +10,7 @@
 #include "ZipWriter.h"
 #include "spreadsheet/core/CellRef.h"
 
+#include <charconv>
 #include <map>
 
 namespace phonalyx::spreadsheet::xlsx {
@@ -35,10 +36,57 @@ void appendInlineString(std::string& out, const std::string& p, std::string_view
     out += "c>";
 }
 
+// The type attribute of a calculated result.
+void appendResult(std::string& out, const std::string&, const formula::Value& result)
+{
+    switch (result.type()) {
+    case formula::Value::Type::Text:
+        out += " t=\"str\"";
+        break;
+    case formula::Value::Type::Boolean:
+        out += " t=\"b\"";
+        break;
+    case formula::Value::Type::Error:
+        out += " t=\"e\"";
+        break;
+    default:
+        break;
+    }
+}
+
+// The <v> element of a calculated result: numbers in the shortest form that
+// reads back to the same double.
+void appendResultValue(std::string& out, const std::string& p, const formula::Value& result)
+{
+    out += "<" + p + "v>";
+    switch (result.type()) {
+    case formula::Value::Type::Number: {
+        char buffer[32];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, result.asNumber());
+        out.append(buffer, r.ptr);
+        break;
+    }
+    case formula::Value::Type::Text:
+        appendEncodedText(out, result.asText());
+        break;
+    case formula::Value::Type::Boolean:
+        out += result.asBoolean() ? "1" : "0";
+        break;
+    case formula::Value::Type::Error:
+        out += formula::errorText(result.asError());
+        break;
+    default:
+        out += "0";
+        break;
+    }
+    out += "</" + p + "v>";
+}
+
 } // namespace
 
 void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
-                               const std::string_view* value, std::uint32_t index) const
+                               const std::string_view* value, std::uint32_t index,
+                               const formula::Value* result) const
 {
     const std::string& p = m_data.prefix;
     XmlScanner scanner(m_xml, cell.begin);
@@ -53,7 +101,7 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
     out += 'c';
     forEachAttribute(scanner.rawAttributes(), [&](std::string_view name, std::string_view raw) {
         const auto local = localPart(name);
-        if ((value || stringConstant) && (local == "t" || local == "vm"))
+        if ((value || stringConstant || result) && (local == "t" || local == "vm"))
             return;
         if ((value || dropped) && local == "cm")
             return;
@@ -68,6 +116,20 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
             out += "/>";
         else
             appendInlineString(out, p, *value);
+        return;
+    }
+    if (result) {
+        appendResult(out, p, *result);
+        out += '>';
+        if (formula) {
+            const auto promoted = m_promotions.find(index);
+            if (promoted != m_promotions.end())
+                out += promoted->second;
+            else
+                out.append(m_xml, formula->begin, formula->end - formula->begin);
+        }
+        appendResultValue(out, p, *result);
+        out += "</" + p + "c>";
         return;
     }
     if (stringConstant) {
@@ -109,6 +171,27 @@ void OoxmlWorksheet::writeNewCell(std::string& out, CellRef at, std::string_view
     appendA1(out, at);
     out += '"';
     appendInlineString(out, m_data.prefix, value);
+}
+
+std::string OoxmlWorksheet::formulaAt(CellRef at)
+{
+    load();
+    const auto index = find(at);
+    if (index < 0)
+        return {};
+    const auto& cell = m_data.cells[static_cast<std::size_t>(index)];
+    if (cell.formula < 0)
+        return {};
+    const auto& f = m_data.formulas[static_cast<std::size_t>(cell.formula)];
+    if (f.kind != FormulaKind::SharedMember)
+        return formulaText(f);
+    for (const auto& master : m_data.formulas)
+        if (master.kind == FormulaKind::SharedMaster && master.sharedIndex == f.sharedIndex) {
+            const auto& from = m_data.cells[master.cell];
+            return shiftFormula(formulaText(master), cell.row - from.row,
+                                cell.column - from.column);
+        }
+    return {};
 }
 
 std::string OoxmlWorksheet::formulaText(const FormulaRecord& formula) const
@@ -302,11 +385,16 @@ void OoxmlWorksheet::writeRow(Splice& splice, const RowRecord& row, const NewCel
         const bool formulaChange =
             cell.formula >= 0 && (m_droppedFormula[static_cast<std::size_t>(cell.formula)] ||
                                   m_promotions.count(i) || m_changedFormulas.count(i));
-        if (edit < 0 && !formulaChange)
+        // Kept formulas store their fresh results for programs that read cached values.
+        std::optional<formula::Value> result;
+        if (edit < 0 && (cell.formula >= 0 || !m_multiCellFormulas.empty()) &&
+            !m_changedFormulas.count(i))
+            result = m_book.calculation().resultToStore(*this, i);
+        if (edit < 0 && !formulaChange && !result)
             continue;
         splice.copyTo(cell.begin);
         const std::string_view edited = edit >= 0 ? editedText(edit) : std::string_view();
-        writeCell(splice.out, cell, edit >= 0 ? &edited : nullptr, i);
+        writeCell(splice.out, cell, edit >= 0 ? &edited : nullptr, i, result ? &*result : nullptr);
         splice.skipTo(cell.end);
         splice.flushIfFull();
     }

@@ -5,6 +5,7 @@
 #include "XmlSplice.h"
 #include "spreadsheet/core/AsciiCase.h"
 #include "spreadsheet/core/CellRef.h"
+#include "spreadsheet/formula/Tokenizer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -36,29 +37,6 @@ std::string escapeItem(std::string_view name)
     return out;
 }
 
-bool isNameChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '.' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The end of the bracket group opening at `at` (past its ']'), honouring quotes.
-std::size_t groupEnd(std::string_view f, std::size_t at)
-{
-    int depth = 0;
-    for (std::size_t i = at; i < f.size(); ++i) {
-        if (f[i] == '\'') {
-            ++i;
-            continue;
-        }
-        if (f[i] == '[')
-            ++depth;
-        else if (f[i] == ']' && --depth == 0)
-            return i + 1;
-    }
-    return f.size();
-}
-
 // Appends one column specifier (without its brackets), renamed when it names oldName.
 void appendItem(std::string& out, std::string_view item, std::string_view oldName,
                 std::string_view newName)
@@ -88,7 +66,7 @@ std::string renameInGroup(std::string_view group, std::string_view oldName,
         std::size_t i = 0;
         while (i < content.size()) {
             if (content[i] == '[') {
-                const std::size_t end = groupEnd(content, i);
+                const std::size_t end = formula::bracketGroupEnd(content, i);
                 out.push_back('[');
                 appendItem(out, content.substr(i + 1, end - i - 2), oldName, newName);
                 out.push_back(']');
@@ -167,11 +145,16 @@ std::string TablePart::rebuiltColumnTag(const Column& column) const
 {
     XmlScanner scanner(std::string_view(m_xml).substr(0, column.tagEnd), column.tagBegin);
     scanner.next();
-    std::string tag = "<" + std::string(scanner.name());
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict
+    // overlap for "literal" + std::string.
+    std::string tag = "<";
+    tag += scanner.name();
     forEachAttribute(scanner.rawAttributes(), [&](std::string_view name, std::string_view raw) {
         if (name == "totalsRowFunction" || name == "totalsRowLabel")
             return;
-        tag += " " + std::string(name) + "=\"";
+        tag += ' ';
+        tag += name;
+        tag += "=\"";
         if (name == "name")
             appendEncodedAttribute(tag, column.name);
         else
@@ -272,40 +255,34 @@ std::string TablePart::rewritten() const
     return spliced(m_xml, std::move(splices));
 }
 
+std::vector<std::string> TablePart::columnNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& column : m_columns)
+        names.push_back(column.name);
+    return names;
+}
+
 std::string renameStructuredReferences(std::string_view f, std::string_view table,
                                        std::string_view oldName, std::string_view newName,
                                        bool insideTable)
 {
     std::string out;
-    std::size_t i = 0;
-    while (i < f.size()) {
-        const char c = f[i];
-        if (c == '"') {
-            std::size_t j = i + 1;
-            while (j < f.size() && !(f[j] == '"' && (j + 1 >= f.size() || f[j + 1] != '"')))
-                j += f[j] == '"' ? 2 : 1;
-            j = std::min(j + 1, f.size());
-            out.append(f.substr(i, j - i));
-            i = j;
+    for (const auto& token : formula::tokenize(f)) {
+        const std::string_view text = token.text(f);
+        if (token.kind != formula::Token::Kind::Structured) {
+            out += text;
             continue;
         }
-        if (c != '[') {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        std::size_t nameStart = out.size();
-        while (nameStart > 0 && isNameChar(out[nameStart - 1]))
-            --nameStart;
-        const std::string_view before = std::string_view(out).substr(nameStart);
-        const std::size_t end = groupEnd(f, i);
-        const std::string_view group = f.substr(i, end - i);
-        const bool ours = before.empty() ? insideTable : equalsIgnoringAsciiCase(before, table);
+        const std::string_view tableName = token.prefix(f);
+        const std::string_view group = token.body(f);
+        const bool ours =
+            tableName.empty() ? insideTable : equalsIgnoringAsciiCase(tableName, table);
+        out += tableName;
         if (ours && group.size() >= 2 && group.back() == ']')
             out += renameInGroup(group, oldName, newName);
         else
             out += group;
-        i = end;
     }
     return out;
 }

@@ -23,6 +23,9 @@ public:
     const std::string& name() const noexcept { return m_name; }
     const CellRect& ref() const noexcept { return m_ref; }
     bool changed() const noexcept { return m_changed; }
+    int headerRows() const noexcept { return m_headerRows; }
+    int totalsRows() const noexcept { return m_totalsRows; }
+    std::vector<std::string> columnNames() const;
 
     // True when `cell` is one of the header cells.
     bool isHeader(CellRef cell) const noexcept;

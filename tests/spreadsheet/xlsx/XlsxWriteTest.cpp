@@ -190,7 +190,7 @@ TEST_F(XlsxWrite, RemovedFormulaDropsTheChainAndAsksForRecalculation)
     EXPECT_THAT(parts.at("xl/workbook.xml"),
                 HasSubstr("<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>"));
     EXPECT_THAT(parts.at("xl/worksheets/sheet1.xml"),
-                HasSubstr("<c r=\"C1\"><f>B1*2</f><v>4</v></c>"));
+                HasSubstr("<c r=\"C1\" t=\"e\"><f>B1*2</f><v>#VALUE!</v></c>"));
 }
 
 TEST_F(XlsxWrite, WritingIntoAnArrayFormulaReplacesItByItsValues)
