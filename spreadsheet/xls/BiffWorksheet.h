@@ -120,6 +120,7 @@ private:
     void writeRebuilt(std::string& out, std::uint32_t at);
     void writeCell(std::string& out, const Cell& cell,
                    const std::vector<std::uint32_t>& brokenMulti);
+    void writeFormulaBlocks(std::string& out, const Cell& cell) const;
     void writeAttached(std::string& out, const Cell& cell) const;
 
     BiffWorkbook& m_book;

@@ -110,12 +110,11 @@ void BiffWorksheet::prepareFormulasForSave()
     }
 }
 
-void BiffWorksheet::writeAttached(std::string& out, const Cell& cell) const
+void BiffWorksheet::writeFormulaBlocks(std::string& out, const Cell& cell) const
 {
     const std::string_view stream = m_book.stream();
-    const bool keepsFormula = cell.kind == CellKind::Formula && cell.edit == Edit::None;
     const std::int64_t here = key(cell.row, cell.column);
-    if (keepsFormula) {
+    {
         const auto [first, last] = m_anchoredAt.equal_range(here);
         for (auto it = first; it != last; ++it) {
             const Anchored& a = m_anchored[it->second];
@@ -136,7 +135,13 @@ void BiffWorksheet::writeAttached(std::string& out, const Cell& cell) const
             body[7] = static_cast<std::uint8_t>(std::min<std::uint32_t>(moved.uses, 255));
         }
     }
-    const auto [first, last] = m_straysAt.equal_range(here);
+}
+
+void BiffWorksheet::writeAttached(std::string& out, const Cell& cell) const
+{
+    const std::string_view stream = m_book.stream();
+    const bool keepsFormula = cell.kind == CellKind::Formula && cell.edit == Edit::None;
+    const auto [first, last] = m_straysAt.equal_range(key(cell.row, cell.column));
     for (auto it = first; it != last; ++it) {
         const Stray& s = m_strays[it->second];
         // A cached formula text goes with its formula.
@@ -212,13 +217,21 @@ void BiffWorksheet::writeCell(std::string& out, const Cell& c,
         }
         return;
     }
+    // A formula's shared, array or table record comes between it and the
+    // STRING record of its cached text.
+    const std::string_view bytes = recordBytes(c);
+    const std::size_t recordEnd =
+        4u + readU16(reinterpret_cast<const std::uint8_t*>(stream.data()) + c.record + 2);
     const std::size_t start = out.size();
-    out.append(recordBytes(c));
+    out.append(bytes.substr(0, recordEnd));
     if (const auto moved = m_newAnchor.find(key(c.row, c.column)); moved != m_newAnchor.end()) {
         std::uint8_t* token = bytesAt(out, start + 4 + kFormulaTokens);
         writeU16(token + 1, static_cast<std::uint16_t>(moved->second >> 16));
         writeU16(token + 3, static_cast<std::uint16_t>(moved->second & 0xFFFF));
     }
+    if (c.kind == CellKind::Formula)
+        writeFormulaBlocks(out, c);
+    out.append(bytes.substr(recordEnd));
 }
 
 void BiffWorksheet::writeRebuilt(std::string& out, std::uint32_t at)

@@ -165,11 +165,13 @@ TEST_F(XlsWrite, NewStringsStartNewContinueRecordsWhenTheSstIsFull)
 
 TEST_F(XlsWrite, AnotherCellTakesOverASharedFormulaWhoseFirstCellIsWritten)
 {
-    // B1:B4 share one formula anchored at B1; C1 holds a normal formula.
+    // B1:B4 share one formula anchored at B1; B2's cached result is text,
+    // so its STRING record must follow the shared formula it takes over.
     biff::Workbook book;
     std::string cells;
     for (int r = 0; r < 4; ++r) {
-        cells += biff::formulaNumber(r, 1, 15, r + 1, biff::ptgExp(0, 1), true);
+        cells += r == 1 ? biff::formulaText(r, 1, 15, "two", biff::ptgExp(0, 1))
+                        : biff::formulaNumber(r, 1, 15, r + 1, biff::ptgExp(0, 1), true);
         if (r == 0)
             cells += biff::shrFmla(0, 3, 1, 1, 4, kTokens);
     }
@@ -178,6 +180,7 @@ TEST_F(XlsWrite, AnotherCellTakesOverASharedFormulaWhoseFirstCellIsWritten)
     workbook->activeSheet().setValue({1, 2}, "5");
     const Saved saved = saveAndReopen(*workbook);
     EXPECT_EQ(saved.book->activeSheet().text({1, 2}), "5");
+    EXPECT_EQ(saved.book->activeSheet().text({2, 2}), "two");
     EXPECT_EQ(saved.book->activeSheet().text({3, 2}), "3");
 
     const auto records = sheetRecords(saved.stream);
@@ -190,6 +193,7 @@ TEST_F(XlsWrite, AnotherCellTakesOverASharedFormulaWhoseFirstCellIsWritten)
             EXPECT_EQ(u16(body, 2), 3);
             ASSERT_EQ(records[k - 1].first, 0x0006);
             EXPECT_EQ(u16(records[k - 1].second, 0), 1);
+            EXPECT_EQ(records[k + 1].first, 0x0207) << "B2's text after its shared formula";
         }
         if (type == 0x0006) {
             EXPECT_EQ(u16(body, 23), 1) << "every remaining cell refers to B2";
