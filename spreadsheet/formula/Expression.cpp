@@ -200,6 +200,18 @@ private:
 
     std::uint32_t unary(bool inParens)
     {
+        // The application nests at most 64 levels; a deeper formula is damage,
+        // and following it would only exhaust the stack.
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d)
+                : depth(d)
+            {
+                if (++depth > 256)
+                    throw ParseError("it nests too deeply");
+            }
+            ~Depth() { --depth; }
+        } guard(m_depth);
         skipSpace();
         if (peekOperator("-") || peekOperator("+")) {
             const bool minus = peekOperator("-");
@@ -511,6 +523,7 @@ private:
     std::string_view m_f;
     std::vector<Token> m_tokens;
     std::size_t m_at = 0;
+    int m_depth = 0;
     const std::function<int(std::string_view)>& m_sheets;
     std::shared_ptr<Program> m_program = std::make_shared<Program>();
 };
