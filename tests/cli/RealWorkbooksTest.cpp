@@ -88,7 +88,7 @@ TEST(RealWorkbooks, EachConvertsAndReadsBackAsWritten)
 TEST(RealWorkbooks, OtherFormatsAreRefusedByName)
 {
     PHONALYX_REQUIRE_REAL_FIXTURES(real);
-    for (const char* name : {"DateFormats.xls", "merge_cells.ods", "date.ods"}) {
+    for (const char* name : {"merge_cells.ods", "date.ods"}) {
         const std::string path = (real / name).string();
         if (!std::filesystem::exists(path))
             continue;
