@@ -2,6 +2,7 @@
 
 #include "app/shell/ErrorReport.h"
 #include "app/shell/ProductInfo.h"
+#include "app/startup/ApplicationTitle.h"
 #include "filelist/FileListView.h"
 
 #include <QBuffer>
@@ -69,7 +70,7 @@ TEST_F(Form1LoadTest, FirstStartWithEmptySettings)
                                                  samplePath(QStringLiteral("Vanity Numbers.xlsx"))})
                                         .join(QLatin1Char('|')));
     EXPECT_EQ(form().windowTitle(), kProductName);
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), kProductName);
+    EXPECT_EQ(ApplicationTitle(), kProductName);
     EXPECT_EQ(
         form().ListView1()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
         QStringLiteral("Excel File(s)"));
