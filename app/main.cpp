@@ -3,6 +3,7 @@
 
 #include "app/QtPrompts.h"
 #include "app/shell/ProductInfo.h"
+#include "app/startup/CommandLineFiles.h"
 #include "app/startup/EndProcessOnClose.h"
 #include "app/startup/SettingsStore.h"
 #include "app/startup/StartupServices.h"
@@ -10,6 +11,7 @@
 #include "filelist/QtFileDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <cstdlib>
 #include <memory>
 
@@ -31,6 +33,8 @@ int main(int argc, char** argv)
     form.Form_Load();
     if (services->programMustEnd())
         return EXIT_FAILURE; // the load told the user why; the window never showed
+    phonalyx::AddCommandLineFiles(
+        form, phonalyx::CommandLinePaths(application.arguments().mid(1), QDir::currentPath()));
     form.show();
     return application.exec();
 }
