@@ -20,6 +20,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(phonalyx::kSettingsOrganisation);
     QCoreApplication::setApplicationName(phonalyx::kProductName);
+    // Ties the window to its launcher entry (and its icon) on the desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vantorel.Phonalyx"));
 
     phonalyx::QtPrompts prompts;
     phonalyx::QtFileDialogs dialogs;

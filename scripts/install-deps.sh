@@ -11,6 +11,10 @@ packages=(
   fonts-liberation
   # independent checks of the workbooks we write, used by the tests
   python3 python3-openpyxl xsltproc libxml2-utils unzip
+  # the Debian package (scripts/package.sh) and the checks of what it installs
+  dpkg-dev lintian desktop-file-utils appstream
+  # screenshots of the window under a virtual X server with a window manager
+  xvfb openbox xdotool x11-utils imagemagick
 )
 
 missing=()
