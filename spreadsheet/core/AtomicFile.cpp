@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,8 +27,33 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path& target)
     static thread_local std::mt19937_64 random{std::random_device{}()};
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random()));
-    return folderOf(target) / ("." + target.filename().string() + suffix);
+    // Appended rather than "." + string: GCC 12 at -O2 reports a false
+    // -Wrestrict overlap for the latter.
+    std::string name = ".";
+    name += target.filename().string();
+    name += suffix;
+    return folderOf(target) / name;
 }
+
+// The umask is one value shared by every thread, and the only portable way to
+// read it is to set it: done on another thread, that would let files be
+// created with no mask at all. So it is read once, while the program loads and
+// before any thread starts, and never changed afterwards. Linux shows it in
+// /proc without setting it.
+mode_t readProcessUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+const mode_t kProcessUmask = readProcessUmask();
 
 // The new file gets the old target's permissions, or the default ones.
 void copyModeOfTarget(int fd, const std::filesystem::path& target)
@@ -47,9 +73,7 @@ AtomicFile::AtomicFile(std::filesystem::path target)
     m_fd = ::open(folderOf(m_target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (m_fd >= 0) {
         // O_TMPFILE ignores the umask for its mode; apply it as a named file would.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        (void)::fchmod(m_fd, 0666 & ~mask);
+        (void)::fchmod(m_fd, 0666 & ~kProcessUmask);
     }
 #endif
     if (m_fd < 0) {

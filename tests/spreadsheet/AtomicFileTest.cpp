@@ -2,13 +2,28 @@
 
 #include "spreadsheet/core/SpreadsheetError.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+// Every change of the umask in this program passes here. The umask is one
+// value for all threads: setting it, even only to read it, lets a file made
+// on another thread meanwhile get the wrong mode.
+std::atomic<int> umaskCalls{0};
+
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    ++umaskCalls;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 namespace phonalyx::spreadsheet {
 namespace {
@@ -106,6 +121,50 @@ TEST_F(AtomicFileTest, KilledWriterLeavesNoTemporaryFile)
     ::waitpid(child, &status, 0);
     EXPECT_EQ(read(target), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"book.xlsx"});
+}
+
+// The umask as /proc shows it, read without setting it.
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    ADD_FAILURE() << "no Umask line in /proc/self/status";
+    return 0;
+}
+
+TEST_F(AtomicFileTest, CommitsFromManyThreadsGetTheUmaskModeAndLeaveTheUmaskAlone)
+{
+    const mode_t mask = currentUmask();
+    const int callsBefore = umaskCalls;
+    constexpr int kThreads = 8;
+    constexpr int kFilesEach = 1000;
+    constexpr int kCommitEvery = 50; // the rest are discarded: no disk syncs to wait for
+    {
+        std::vector<std::jthread> writers;
+        for (int t = 0; t < kThreads; ++t) {
+            writers.emplace_back([this, t] {
+                for (int i = 0; i < kFilesEach; ++i) {
+                    AtomicFile file(dir / (std::to_string(t) + "-" + std::to_string(i) + ".csv"));
+                    file.write("x");
+                    if (i % kCommitEvery == kCommitEvery - 1)
+                        file.commit();
+                }
+            });
+        }
+    }
+    int wrongModes = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        struct stat info {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+        wrongModes += (info.st_mode & 0777) != (0666 & ~mask);
+    }
+    EXPECT_EQ(wrongModes, 0);
+    EXPECT_EQ(entries().size(), std::size_t(kThreads * kFilesEach / kCommitEvery));
+    EXPECT_EQ(currentUmask(), mask);
+    EXPECT_EQ(umaskCalls - callsBefore, 0) << "the umask was set while threads ran";
 }
 
 TEST_F(AtomicFileTest, MissingFolderIsReportedWithTheFileName)

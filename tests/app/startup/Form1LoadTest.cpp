@@ -1,8 +1,8 @@
 #include "StartupFixture.h"
 
-#include "app/shell/ErrorReport.h"
-#include "app/shell/ProductInfo.h"
 #include "app/startup/ApplicationTitle.h"
+#include "base/ErrorReport.h"
+#include "base/ProductInfo.h"
 #include "filelist/FileListView.h"
 
 #include <QBuffer>
