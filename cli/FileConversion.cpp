@@ -100,6 +100,8 @@ FileOutcome convertFile(const std::string& path, const ConvertOptions& options,
     try {
         const auto application = OpenWorkbookInExcel(path);
         spreadsheet::Workbook& workbook = application->workbook(application->workbooksCount());
+        if (options.recalculate)
+            workbook.recalculateEverything();
         convertScope(workbook, options, observer);
         if (options.outDir) {
             const std::filesystem::path source(path);

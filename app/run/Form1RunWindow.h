@@ -4,8 +4,9 @@
 // the window title, and the engine's workbook window for the block scope.
 // The long steps of each workbook (open, convert, save) run on a worker
 // thread while the window keeps handling its events; everything that shows
-// or asks something stays on the window's thread. Lives as a child of Form1,
-// so the run's running flag lasts as long as the window.
+// or asks something stays on the window's thread. Lives as a child of Form1
+// (Form1::runWindow makes it), so the run's running flag lasts as long as the
+// window.
 
 #include "convert/ConversionRun.h"
 
@@ -25,10 +26,7 @@ class Form1RunWindow final : public QObject, public RunWindow {
     Q_OBJECT
 public:
     // `procRoot` is where running spreadsheet programs are looked for.
-    explicit Form1RunWindow(Form1& form, std::filesystem::path procRoot = "/proc");
-
-    // The one instance of `form`, made on first use.
-    static Form1RunWindow& of(Form1& form);
+    Form1RunWindow(Form1& form, std::filesystem::path procRoot);
 
     ConversionRun& run() noexcept { return m_run; }
 

@@ -40,12 +40,6 @@ public:
     // cells cost, not what the rectangle's area costs.
     using CellVisitor = std::function<std::optional<std::string>(CellRef, std::string_view text)>;
     virtual void forEachNonEmptyCell(const CellRect& rect, const CellVisitor& visit) = 0;
-
-    Range usedRange() { return Range(*this, usedRect()); }
-    Range cells(std::int32_t row, std::int32_t column)
-    {
-        return Range(*this, CellRect{row, column, row, column});
-    }
 };
 
 } // namespace phonalyx::spreadsheet

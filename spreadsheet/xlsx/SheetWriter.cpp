@@ -2,14 +2,15 @@
 // package with written cells, new cells and rows, and the formulas that the
 // writes affect replaced in place. Bytes outside those elements are copied.
 
-#include "CellAddress.h"
 #include "CellText.h"
 #include "FormulaShifter.h"
 #include "OoxmlWorkbook.h"
 #include "OoxmlWorksheet.h"
 #include "XmlScanner.h"
 #include "ZipWriter.h"
+#include "spreadsheet/core/CellRef.h"
 
+#include <charconv>
 #include <map>
 
 namespace phonalyx::spreadsheet::xlsx {
@@ -35,10 +36,57 @@ void appendInlineString(std::string& out, const std::string& p, std::string_view
     out += "c>";
 }
 
+// The type attribute of a calculated result.
+void appendResult(std::string& out, const std::string&, const formula::Value& result)
+{
+    switch (result.type()) {
+    case formula::Value::Type::Text:
+        out += " t=\"str\"";
+        break;
+    case formula::Value::Type::Boolean:
+        out += " t=\"b\"";
+        break;
+    case formula::Value::Type::Error:
+        out += " t=\"e\"";
+        break;
+    default:
+        break;
+    }
+}
+
+// The <v> element of a calculated result: numbers in the shortest form that
+// reads back to the same double.
+void appendResultValue(std::string& out, const std::string& p, const formula::Value& result)
+{
+    out += "<" + p + "v>";
+    switch (result.type()) {
+    case formula::Value::Type::Number: {
+        char buffer[32];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, result.asNumber());
+        out.append(buffer, r.ptr);
+        break;
+    }
+    case formula::Value::Type::Text:
+        appendEncodedText(out, result.asText());
+        break;
+    case formula::Value::Type::Boolean:
+        out += result.asBoolean() ? "1" : "0";
+        break;
+    case formula::Value::Type::Error:
+        out += formula::errorText(result.asError());
+        break;
+    default:
+        out += "0";
+        break;
+    }
+    out += "</" + p + "v>";
+}
+
 } // namespace
 
 void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
-                               const std::string_view* value, std::uint32_t index) const
+                               const std::string_view* value, std::uint32_t index,
+                               const formula::Value* result) const
 {
     const std::string& p = m_data.prefix;
     XmlScanner scanner(m_xml, cell.begin);
@@ -53,7 +101,7 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
     out += 'c';
     forEachAttribute(scanner.rawAttributes(), [&](std::string_view name, std::string_view raw) {
         const auto local = localPart(name);
-        if ((value || stringConstant) && (local == "t" || local == "vm"))
+        if ((value || stringConstant || result) && (local == "t" || local == "vm"))
             return;
         if ((value || dropped) && local == "cm")
             return;
@@ -68,6 +116,20 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
             out += "/>";
         else
             appendInlineString(out, p, *value);
+        return;
+    }
+    if (result) {
+        appendResult(out, p, *result);
+        out += '>';
+        if (formula) {
+            const auto promoted = m_promotions.find(index);
+            if (promoted != m_promotions.end())
+                out += promoted->second;
+            else
+                out.append(m_xml, formula->begin, formula->end - formula->begin);
+        }
+        appendResultValue(out, p, *result);
+        out += "</" + p + "c>";
         return;
     }
     if (stringConstant) {
@@ -106,9 +168,30 @@ void OoxmlWorksheet::writeNewCell(std::string& out, CellRef at, std::string_view
     out += '<';
     out += m_data.prefix;
     out += "c r=\"";
-    appendCellAddress(out, at);
+    appendA1(out, at);
     out += '"';
     appendInlineString(out, m_data.prefix, value);
+}
+
+std::string OoxmlWorksheet::formulaAt(CellRef at)
+{
+    load();
+    const auto index = find(at);
+    if (index < 0)
+        return {};
+    const auto& cell = m_data.cells[static_cast<std::size_t>(index)];
+    if (cell.formula < 0)
+        return {};
+    const auto& f = m_data.formulas[static_cast<std::size_t>(cell.formula)];
+    if (f.kind != FormulaKind::SharedMember)
+        return formulaText(f);
+    for (const auto& master : m_data.formulas)
+        if (master.kind == FormulaKind::SharedMaster && master.sharedIndex == f.sharedIndex) {
+            const auto& from = m_data.cells[master.cell];
+            return shiftFormula(formulaText(master), cell.row - from.row,
+                                cell.column - from.column);
+        }
+    return {};
 }
 
 std::string OoxmlWorksheet::formulaText(const FormulaRecord& formula) const
@@ -164,7 +247,7 @@ void OoxmlWorksheet::computePromotions()
         const auto& to = m_data.cells[g.heir->cell];
         const std::string text =
             shiftFormula(formulaText(*g.master), to.row - from.row, to.column - from.column);
-        std::string element = "<" + m_data.prefix + "f t=\"shared\" ref=\"" + rectAddress(g.box) +
+        std::string element = "<" + m_data.prefix + "f t=\"shared\" ref=\"" + toA1(g.box) +
                               "\" si=\"" + std::to_string(si) + "\">";
         appendXmlEscaped(element, text);
         element += "</" + m_data.prefix + "f>";
@@ -260,7 +343,7 @@ void OoxmlWorksheet::widenDimension(Splice& splice) const
         return;
     const std::string_view ref = std::string_view(m_xml).substr(
         m_data.dimensionBegin, m_data.dimensionEnd - m_data.dimensionBegin);
-    auto rect = parseRectAddress(ref);
+    auto rect = parseA1Rect(ref);
     if (!rect)
         return;
     for (const auto& [cell, value] : m_added) {
@@ -270,7 +353,7 @@ void OoxmlWorksheet::widenDimension(Splice& splice) const
         rect->lastColumn = std::max(rect->lastColumn, cell.second);
     }
     splice.copyTo(m_data.dimensionBegin);
-    splice.out += rectAddress(*rect);
+    splice.out += toA1(*rect);
     splice.skipTo(m_data.dimensionEnd);
 }
 
@@ -302,11 +385,16 @@ void OoxmlWorksheet::writeRow(Splice& splice, const RowRecord& row, const NewCel
         const bool formulaChange =
             cell.formula >= 0 && (m_droppedFormula[static_cast<std::size_t>(cell.formula)] ||
                                   m_promotions.count(i) || m_changedFormulas.count(i));
-        if (edit < 0 && !formulaChange)
+        // Kept formulas store their fresh results for programs that read cached values.
+        std::optional<formula::Value> result;
+        if (edit < 0 && (cell.formula >= 0 || !m_multiCellFormulas.empty()) &&
+            !m_changedFormulas.count(i))
+            result = m_book.calculation().resultToStore(*this, i);
+        if (edit < 0 && !formulaChange && !result)
             continue;
         splice.copyTo(cell.begin);
         const std::string_view edited = edit >= 0 ? editedText(edit) : std::string_view();
-        writeCell(splice.out, cell, edit >= 0 ? &edited : nullptr, i);
+        writeCell(splice.out, cell, edit >= 0 ? &edited : nullptr, i, result ? &*result : nullptr);
         splice.skipTo(cell.end);
         splice.flushIfFull();
     }

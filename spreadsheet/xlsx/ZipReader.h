@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,7 +40,7 @@ public:
     static constexpr std::uint64_t kMaxExpansion = 256;
 
     // Throws SpreadsheetError naming `path`: Unreadable when the file cannot
-    // be read, Corrupt when it is not a readable zip package.
+    // be read, Damaged when it is not a readable zip package.
     explicit ZipReader(std::filesystem::path path);
 
     const std::filesystem::path& path() const noexcept { return m_path; }
@@ -48,7 +49,8 @@ public:
     // The entry of a part name (case-insensitive, no leading slash), or null.
     const ZipEntry* find(std::string_view name) const;
 
-    // The inflated bytes of an entry; throws SpreadsheetError (Corrupt).
+    // The inflated bytes of an entry; throws SpreadsheetError (Damaged) naming
+    // the entry.
     std::string read(const ZipEntry& entry) const;
 
     // Passes the local header, data and descriptor of an entry, as stored,
@@ -61,7 +63,10 @@ public:
 private:
     void readCentralDirectory();
     void locateData(ZipEntry& entry) const;
-    [[noreturn]] void fail(const std::string& what) const;
+    // `part` is the entry concerned ("" for the package as a whole, where
+    // `offset` is a byte offset in the file).
+    [[noreturn]] void fail(const std::string& what, const std::string& part = {},
+                           std::optional<std::uint64_t> offset = std::nullopt) const;
     std::string readAt(std::uint64_t offset, std::uint64_t size) const;
 
     std::filesystem::path m_path;
@@ -70,7 +75,5 @@ private:
     std::vector<ZipEntry> m_entries;
     std::unordered_map<std::string, std::size_t> m_byName; // lower-case names
 };
-
-std::string lowerAscii(std::string_view text);
 
 } // namespace phonalyx::spreadsheet::xlsx

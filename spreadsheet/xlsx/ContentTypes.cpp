@@ -1,0 +1,48 @@
+#include "ContentTypes.h"
+
+#include "XmlScanner.h"
+#include "XmlSplice.h"
+#include "spreadsheet/core/AsciiCase.h"
+
+namespace phonalyx::spreadsheet::xlsx {
+
+std::vector<ContentTypeOverride> parseContentTypeOverrides(std::string_view xml)
+{
+    std::vector<ContentTypeOverride> out;
+    XmlScanner scanner(xml);
+    for (auto token = scanner.next(); token != XmlScanner::Token::End; token = scanner.next()) {
+        if (token != XmlScanner::Token::StartTag || scanner.localName() != "Override")
+            continue;
+        ContentTypeOverride o;
+        o.begin = scanner.begin();
+        o.partName = unescaped(scanner.attribute("PartName").value_or(""));
+        if (!o.partName.empty() && o.partName.front() == '/')
+            o.partName.erase(0, 1);
+        o.contentType = unescaped(scanner.attribute("ContentType").value_or(""));
+        if (!scanner.selfClosing())
+            scanner.skipElement();
+        o.end = scanner.end();
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+std::string overriddenContentType(std::string_view xml, std::string_view partName)
+{
+    std::string contentType;
+    for (auto& o : parseContentTypeOverrides(xml))
+        if (equalsIgnoringAsciiCase(o.partName, partName))
+            contentType = std::move(o.contentType);
+    return contentType;
+}
+
+std::string withoutOverride(std::string_view xml, std::string_view partName)
+{
+    std::vector<XmlSplice> cuts;
+    for (const auto& o : parseContentTypeOverrides(xml))
+        if (equalsIgnoringAsciiCase(o.partName, partName))
+            cuts.push_back({o.begin, o.end, {}});
+    return spliced(xml, std::move(cuts));
+}
+
+} // namespace phonalyx::spreadsheet::xlsx
