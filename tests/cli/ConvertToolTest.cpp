@@ -222,7 +222,7 @@ TEST_F(ConvertToolTest, OutMayBeTheSourceFolder)
 TEST_F(ConvertToolTest, ProgressLineOnATerminalIsClearedBeforeEachReport)
 {
     const std::string good = write("p/good.csv", "ab\n");
-    const std::string bad = write("p/bad.ods", "PK\x03\x04");
+    const std::string bad = write("p/bad.xlsb", "PK\x03\x04");
     std::ostringstream out, err;
     EXPECT_EQ(runConvertTool({"--dry-run", "--jobs", "1", bad, good}, out, err, true), 1);
     EXPECT_EQ(err.str(), "\rphonalyx-convert: 0 of 2 files converted\r\033[K" + bad +

@@ -16,7 +16,8 @@ namespace {
 bool isReadable(const std::filesystem::path& file)
 {
     const std::string extension = file.extension().string();
-    return extension == ".xlsx" || extension == ".xlsm" || extension == ".csv";
+    return extension == ".xlsx" || extension == ".xlsm" || extension == ".ods" ||
+           extension == ".csv";
 }
 
 // The one tolerated difference: a table header whose digits are empty or
@@ -88,7 +89,7 @@ TEST(RealWorkbooks, EachConvertsAndReadsBackAsWritten)
 TEST(RealWorkbooks, OtherFormatsAreRefusedByName)
 {
     PHONALYX_REQUIRE_REAL_FIXTURES(real);
-    for (const char* name : {"merge_cells.ods", "date.ods"}) {
+    for (const char* name : {"testVarious.xlsb", "apachepoi_44891.xls.xlsb"}) {
         const std::string path = (real / name).string();
         if (!std::filesystem::exists(path))
             continue;

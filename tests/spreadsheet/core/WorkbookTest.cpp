@@ -54,7 +54,7 @@ TEST_F(WorkbookOpen, RefusesFormatsItDoesNotRead)
         {"old.xls", ole2, Kind::Damaged},
         {"old-named.xlsx", ole2, Kind::Damaged},
         {"binary.xlsb", zip, Kind::UnsupportedFormat},
-        {"sheet.ods", zip, Kind::UnsupportedFormat},
+        {"sheet.ods", zip, Kind::Damaged}, // read since .ods is supported
         {"picture.png", "\x89PNG\r\n\x1A\n" + binary, Kind::UnsupportedFormat},
         {"notes.doc", "plain text", Kind::UnsupportedFormat},
         {"data.csv", binary, Kind::UnsupportedFormat}, // NUL bytes are not text
