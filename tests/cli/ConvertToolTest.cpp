@@ -109,7 +109,7 @@ TEST_F(ConvertToolTest, OutSavesEachWorkbookUnderItsOwnName)
 TEST_F(ConvertToolTest, FailuresAreReportedAndTheOtherFilesStillConvert)
 {
     const std::string good = write("good.csv", "ab\n");
-    const std::string old = write("old.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    const std::string old = write("picture.png", "\x89PNG\r\n\x1A\n");
     const std::string missing = (folder() / "missing.csv").string();
     const std::string noSheet = write("nosheet.csv", "ab\n");
     const std::string out = makeOut();

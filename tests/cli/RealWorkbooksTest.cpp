@@ -89,7 +89,7 @@ TEST(RealWorkbooks, EachConvertsAndReadsBackAsWritten)
 TEST(RealWorkbooks, OtherFormatsAreRefusedByName)
 {
     PHONALYX_REQUIRE_REAL_FIXTURES(real);
-    for (const char* name : {"DateFormats.xls", "testVarious.xlsb"}) {
+    for (const char* name : {"testVarious.xlsb", "apachepoi_44891.xls.xlsb"}) {
         const std::string path = (real / name).string();
         if (!std::filesystem::exists(path))
             continue;
