@@ -109,7 +109,7 @@ TEST_F(ConvertToolTest, OutSavesEachWorkbookUnderItsOwnName)
 TEST_F(ConvertToolTest, FailuresAreReportedAndTheOtherFilesStillConvert)
 {
     const std::string good = write("good.csv", "ab\n");
-    const std::string old = write("old.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    const std::string old = write("old.xlsb", "PK\x03\x04");
     const std::string missing = (folder() / "missing.csv").string();
     const std::string noSheet = write("nosheet.csv", "ab\n");
     const std::string out = makeOut();
@@ -125,7 +125,7 @@ TEST_F(ConvertToolTest, FailuresAreReportedAndTheOtherFilesStillConvert)
     EXPECT_EQ(line.rfind(missing + ": ", 0), 0u) << line;
     EXPECT_FALSE(std::getline(lines, line)) << "one line per failure";
     EXPECT_EQ(read(folder() / "out" / "good.csv"), "22\n");
-    EXPECT_FALSE(std::filesystem::exists(folder() / "out" / "old.xls"));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "out" / "old.xlsb"));
 
     const Run blockResult = run({"--block", "Other!A1", "--out", out, noSheet});
     EXPECT_EQ(blockResult.status, 1);

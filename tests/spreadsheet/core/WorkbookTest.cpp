@@ -49,8 +49,8 @@ TEST_F(WorkbookOpen, RefusesFormatsItDoesNotRead)
         Kind kind;
     };
     const Case kCases[] = {
-        {"old.xls", ole2, Kind::UnsupportedFormat},
-        {"old-named.xlsx", ole2, Kind::UnsupportedFormat}, // encrypted files look like this
+        {"old.xls", ole2, Kind::Damaged},        // a compound file cut off after its signature
+        {"old-named.xlsx", ole2, Kind::Damaged}, // opened by its content, whatever its name
         {"binary.xlsb", zip, Kind::UnsupportedFormat},
         {"sheet.ods", zip, Kind::UnsupportedFormat},
         {"picture.png", "\x89PNG\r\n\x1A\n" + binary, Kind::UnsupportedFormat},
