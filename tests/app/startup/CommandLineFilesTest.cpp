@@ -17,14 +17,14 @@ TEST(CommandLineFilesTest, ArgumentsBecomeAbsoluteLocalPaths)
         QStringList paths;
     };
     const Case cases[] = {
-        {"book.xlsx", {"/work/here/book.xlsx"}},
-        {"../there/a b.xlsx", {"/work/there/a b.xlsx"}},
+        {"book.xlsx", {"/base/here/book.xlsx"}},
+        {"../there/a b.xlsx", {"/base/there/a b.xlsx"}},
         {"/abs/book.xlsx", {"/abs/book.xlsx"}},
         {"file:///abs/a%20b.xlsx", {"/abs/a b.xlsx"}},
         {"", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CommandLinePaths({c.argument}, "/work/here"), c.paths)
+        EXPECT_EQ(CommandLinePaths({c.argument}, "/base/here"), c.paths)
             << c.argument.toStdString();
 }
 
