@@ -23,14 +23,12 @@ void convertScope(spreadsheet::Workbook& workbook, const ConvertOptions& options
         return;
     case Scope::Block: {
         const spreadsheet::BlockRef& block = *options.block;
-        spreadsheet::Worksheet* sheet = &workbook.activeSheet();
-        if (block.sheet) {
-            sheet = workbook.worksheetNamed(*block.sheet);
-            if (!sheet)
-                throw SpreadsheetError(SpreadsheetError::Kind::BadReference,
-                                       workbook.path().string(),
-                                       "There is no worksheet named \"" + *block.sheet + "\".");
-        }
+        // A block without a sheet name lies on the active sheet.
+        spreadsheet::Worksheet* sheet =
+            block.sheet ? workbook.worksheetNamed(*block.sheet) : &workbook.activeSheet();
+        if (!sheet)
+            throw SpreadsheetError(SpreadsheetError::Kind::BadReference, workbook.path().string(),
+                                   "There is no worksheet named \"" + *block.sheet + "\".");
         ConvertBlock(workbook, spreadsheet::Range(*sheet, block.rect), observer);
         return;
     }

@@ -128,9 +128,13 @@ void OoxmlWorkbook::readWorkbookPart()
             if (!names.insert(lowerAscii(name)).second)
                 fail(SpreadsheetError::Kind::Damaged,
                      "The file is damaged: two sheets are named '" + name + "'.");
-            if (position == activeTab)
+            const bool worksheet = hasType(rel->second, "worksheet");
+            if (position == activeTab) {
                 activePosition = m_sheets.size();
-            if (hasType(rel->second, "worksheet")) {
+                if (!worksheet)
+                    m_activeNonWorksheet = name;
+            }
+            if (worksheet) {
                 if (!m_zip.find(rel->second.target))
                     fail(SpreadsheetError::Kind::Damaged,
                          "The file is damaged: the part of sheet '" + name + "' is missing.");
@@ -156,6 +160,13 @@ std::vector<Worksheet*> OoxmlWorkbook::worksheets()
 
 Worksheet& OoxmlWorkbook::activeSheet()
 {
+    // The active tab may be a chart sheet, which has no cells: no worksheet
+    // stands in for it.
+    if (!m_activeNonWorksheet.empty())
+        throw SpreadsheetError(SpreadsheetError::Kind::NotAWorksheet, m_path.string(),
+                               "The active sheet is a chart sheet, not a worksheet; it has no "
+                               "cells.",
+                               m_activeNonWorksheet);
     return *m_sheets[m_active];
 }
 

@@ -56,6 +56,7 @@ private:
     std::string m_calcChainPart;
     std::vector<std::unique_ptr<OoxmlWorksheet>> m_sheets;
     std::size_t m_active = 0;
+    std::string m_activeNonWorksheet; // the name of an active chart sheet
     DateSystem m_dates = DateSystem::Date1900;
     bool m_cellDataReady = false;
     Styles m_styles;

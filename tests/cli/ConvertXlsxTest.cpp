@@ -135,5 +135,31 @@ TEST_F(ConvertXlsxTest, DamagedPackagesFailByNameWithoutOutput)
     }
 }
 
+TEST_F(ConvertXlsxTest, ActiveChartSheetFailsTheFileAndConvertsNothing)
+{
+    const std::string book = (folder() / "Charted.xlsx").string();
+    WorkbookBuilder()
+        .sheet("Data", row(1, text("A1", "ab")))
+        .chartSheet("Sales Chart")
+        .sheet("After", row(1, text("A1", "cd")))
+        .activeTab(1)
+        .save(book);
+    std::filesystem::create_directories(folder() / "out");
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--scope", "active"}, {"--block", "A1:B2"}}) {
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"--out", (folder() / "out").string(), book});
+        std::ostringstream out, err;
+        EXPECT_EQ(runConvertTool(arguments, out, err, false), 1);
+        EXPECT_EQ(err.str().rfind(book + ": ", 0), 0u) << err.str();
+        EXPECT_NE(err.str().find("Sales Chart"), std::string::npos) << err.str();
+        EXPECT_FALSE(std::filesystem::exists(folder() / "out" / "Charted.xlsx"));
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(runConvertTool({"--block", "After!A1", "--dry-run", book}, out, err, false), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), book + "\tAfter\tA1\tcd\t23\n");
+}
+
 } // namespace
 } // namespace phonalyx::cli

@@ -188,3 +188,31 @@ TEST(XlsxRead, WorkbooksConvertOnSeveralThreadsAtOnce)
         EXPECT_EQ(book->activeSheet().text({300, 1}), "ABC!");
     }
 }
+
+TEST(XlsxRead, ActiveChartSheetIsAnErrorNamingItNotAnotherWorksheet)
+{
+    struct Case {
+        const char* name;
+        WorkbookBuilder book;
+    };
+    const Case cases[] = {
+        {"between worksheets",
+         WorkbookBuilder().sheet("One", "").chartSheet("Chart1").sheet("Two", "").activeTab(1)},
+        {"last",
+         WorkbookBuilder().sheet("One", "").sheet("Two", "").chartSheet("Chart1").activeTab(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto book = openBuilt(dir, c.book);
+        EXPECT_EQ(book->worksheets().size(), 2u);
+        try {
+            book->activeSheet();
+            ADD_FAILURE() << "a worksheet stood in for the chart sheet";
+        } catch (const SpreadsheetError& error) {
+            EXPECT_EQ(error.kind(), SpreadsheetError::Kind::NotAWorksheet);
+            EXPECT_EQ(error.file(), (dir / "in.xlsx").string());
+            EXPECT_EQ(error.part(), "Chart1");
+        }
+    }
+}
