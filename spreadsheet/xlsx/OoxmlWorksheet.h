@@ -41,6 +41,7 @@ public:
     // Whether the save drops a formula / keeps formulas on this sheet.
     bool removesFormulas() const;
     bool keepsFormulas() const;
+    bool hasFormulas() const noexcept { return !m_data.formulas.empty(); }
     // Whether formulas change without a written cell (renamed table columns).
     bool formulasChanged() const noexcept { return !m_changedFormulas.empty(); }
     std::vector<std::unique_ptr<TablePart>>& tables() { return m_tables; }

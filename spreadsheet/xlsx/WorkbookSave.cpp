@@ -29,8 +29,11 @@ void OoxmlWorkbook::saveAs(const std::filesystem::path& fileName)
         for (const auto& table : sheet->tables())
             if (table->changed())
                 tableParts[lowerAscii(table->partName())] = table.get();
-        if (!sheet->changed() && !sheet->formulasChanged())
+        if (!sheet->changed() && !sheet->formulasChanged()) {
+            // Its formulas may show cells that were written elsewhere.
+            formulasMayRemain = formulasMayRemain || sheet->hasFormulas();
             continue;
+        }
         changed = true;
         sheetParts[lowerAscii(sheet->info().partName)] = sheet.get();
         dropChain = dropChain || sheet->removesFormulas();

@@ -193,6 +193,21 @@ TEST_F(XlsxWrite, RemovedFormulaDropsTheChainAndAsksForRecalculation)
                 HasSubstr("<c r=\"C1\"><f>B1*2</f><v>4</v></c>"));
 }
 
+TEST_F(XlsxWrite, FormulaOnASheetReadButNotWrittenAsksForRecalculation)
+{
+    // No calculation chain, as LibreOffice and most libraries write them.
+    auto book =
+        open(WorkbookBuilder()
+                 .sheet("Names", row(1, "<c r=\"A1\" t=\"inlineStr\"><is><t>abc</t></is></c>"))
+                 .sheet("Lookup", row(1, "<c r=\"A1\" t=\"str\"><f>Names!A1</f><v>abc</v></c>")));
+    const auto sheets = book->worksheets();
+    EXPECT_EQ(sheets[1]->text({1, 1}), "abc");
+    sheets[0]->setValue({1, 1}, "222");
+    const auto parts = save(*book);
+    EXPECT_THAT(parts.at("xl/workbook.xml"), HasSubstr("fullCalcOnLoad=\"1\""));
+    EXPECT_EQ(parts.at("xl/worksheets/sheet2.xml"), unzip(m_in).at("xl/worksheets/sheet2.xml"));
+}
+
 TEST_F(XlsxWrite, WritingIntoAnArrayFormulaReplacesItByItsValues)
 {
     auto book = open(
