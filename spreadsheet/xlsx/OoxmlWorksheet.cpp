@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <numeric>
 
 namespace phonalyx::spreadsheet::xlsx {
@@ -158,6 +159,15 @@ void OoxmlWorksheet::appendText(std::string_view text, std::uint32_t style, std:
         out += styles.numberFormat(style).formatText(text);
 }
 
+std::string OoxmlWorksheet::valueText(std::string_view raw) const
+{
+    try {
+        return unescaped(raw);
+    } catch (const XmlError& error) {
+        corrupt(error.what());
+    }
+}
+
 void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out) const
 {
     if (!cell.hasValue)
@@ -174,6 +184,12 @@ void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out)
         if (ec != std::errc() || p != raw.data() + raw.size()) {
             out += raw;
             return;
+        }
+        if (!std::isfinite(value)) {
+            std::string where;
+            appendCellAddress(where, {cell.row, cell.column});
+            corrupt("the cell " + where + " holds \"" + std::string(raw) +
+                    "\", which is not a number");
         }
         styles.numberFormat(cell.style).format(value, m_book.dateSystem(), out);
         return;
@@ -195,10 +211,10 @@ void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out)
             out += (raw == "0" || raw == "false") ? "FALSE" : "TRUE";
         return;
     case CellType::Error:
-        out += unescaped(raw);
+        out += valueText(raw);
         return;
     case CellType::FormulaString:
-        appendText(decodeEscapes(unescaped(raw)), cell.style, out);
+        appendText(decodeEscapes(valueText(raw)), cell.style, out);
         return;
     case CellType::InlineString: {
         std::string text;

@@ -70,6 +70,8 @@ private:
     void load();
     [[noreturn]] void corrupt(const std::string& what) const;
     std::int64_t find(CellRef cell) const;
+    // The text of a raw cell value with its references expanded.
+    std::string valueText(std::string_view raw) const;
     void appendDisplayText(const CellRecord& cell, std::string& out) const;
     // A text value as the cell's format shows it (through its text section).
     void appendText(std::string_view text, std::uint32_t style, std::string& out) const;
