@@ -197,14 +197,19 @@ std::vector<std::unique_ptr<TablePart>> OoxmlWorkbook::tablesOf(const std::strin
     const std::string relsPart = relationshipsPartOf(sheetPart);
     if (!m_zip.find(relsPart))
         return tables;
+    std::string part = relsPart;
     try {
-        for (const auto& r : parseRelationships(readPart(relsPart), sheetPart))
-            if (hasType(r, "table") && !r.external && m_zip.find(r.target))
+        for (const auto& r : parseRelationships(readPart(relsPart), sheetPart)) {
+            if (hasType(r, "table") && !r.external && m_zip.find(r.target)) {
+                part = r.target;
                 tables.push_back(std::make_unique<TablePart>(r.target, readPart(r.target)));
+            }
+        }
     } catch (const XmlError& error) {
-        fail(SpreadsheetError::Kind::Damaged, "The file is damaged: a table of part \"" +
-                                                  sheetPart + "\" is not well-formed (" +
-                                                  error.what() + ").");
+        throw SpreadsheetError(SpreadsheetError::Kind::Damaged, m_path.string(),
+                               "The table of sheet part \"" + sheetPart +
+                                   "\" is damaged: " + error.what() + ".",
+                               part);
     }
     return tables;
 }

@@ -130,6 +130,14 @@ TEST(XlsxBadInput, EachFailsWithAClearError)
          withPart("xl/worksheets/sheet1.xml",
                   "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><worksheet><sheetData/></worksheet>"),
          Kind::Damaged, "document type"},
+        {"table column without a name",
+         WorkbookBuilder()
+             .sheet("S", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Qty</t></is></c></row>")
+             .table(0, "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                       "id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:A2\"><tableColumns "
+                       "count=\"1\"><tableColumn id=\"1\"/></tableColumns></table>")
+             .bytes(),
+         Kind::Damaged, "xl/tables/table1.xml"},
         {"number that is not a number", sheetWith("<row r=\"1\"><c r=\"A1\"><v>NaN</v></c></row>"),
          Kind::Damaged, "A1"},
         {"infinite number", sheetWith("<row r=\"1\"><c r=\"B1\"><v>inf</v></c></row>"),
