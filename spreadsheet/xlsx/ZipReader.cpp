@@ -56,6 +56,29 @@ ZipReader::ZipReader(std::filesystem::path path)
         throw SpreadsheetError(SpreadsheetError::Kind::Unreadable, m_path.string(),
                                "The file cannot be read.");
     readCentralDirectory();
+    checkTotalSize();
+}
+
+void ZipReader::checkTotalSize() const
+{
+    // Reading checks every part against its declared size, so the declared
+    // sizes bound what the package can inflate to. A part beyond the bounds
+    // of one part is refused on its own when read, and never inflated.
+    std::uint64_t total = 0;
+    for (const auto& e : m_entries)
+        if (!beyondPartBounds(e))
+            total += e.size;
+    const auto tooLarge = [&](const std::string& why) {
+        throw SpreadsheetError(SpreadsheetError::Kind::TooLarge, m_path.string(),
+                               "The workbook is too large to open: its parts would inflate to " +
+                                   std::to_string(total >> 20) + " MB, " + why + ".");
+    };
+    if (total > kMaxTotalSize)
+        tooLarge("more than the " + std::to_string(kMaxTotalSize >> 30) +
+                 " GB a workbook may hold");
+    if (total > kBigPartSize && total / kMaxExpansion > m_size)
+        tooLarge(std::to_string(total / std::max<std::uint64_t>(m_size, 1)) +
+                 " times the size of the file, far more than any workbook");
 }
 
 std::string ZipReader::readAt(std::uint64_t offset, std::uint64_t size) const
@@ -216,11 +239,17 @@ std::string ZipReader::storedData(const ZipEntry& entry) const
     return readAt(entry.dataOffset, entry.compressedSize);
 }
 
+bool ZipReader::beyondPartBounds(const ZipEntry& e)
+{
+    return e.size > kMaxPartSize ||
+           (e.size > kBigPartSize && e.size / kMaxExpansion > e.compressedSize);
+}
+
 std::string ZipReader::read(const ZipEntry& e) const
 {
     if (e.size > kMaxPartSize)
         fail("the part \"" + e.name + "\" would inflate to more than 1 GiB");
-    if (e.size > kBigPartSize && e.size / kMaxExpansion > e.compressedSize)
+    if (beyondPartBounds(e))
         fail("the part \"" + e.name + "\" would inflate to " +
              std::to_string(e.size / std::max<std::uint64_t>(e.compressedSize, 1)) +
              " times its stored size, far more than any workbook part");

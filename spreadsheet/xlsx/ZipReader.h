@@ -37,9 +37,13 @@ public:
     static constexpr std::uint64_t kMaxPartSize = std::uint64_t(1) << 30;
     static constexpr std::uint64_t kBigPartSize = std::uint64_t(64) << 20;
     static constexpr std::uint64_t kMaxExpansion = 256;
+    // The same bounds for all parts together, so that many parts each just
+    // under the bounds cannot take all the memory between them.
+    static constexpr std::uint64_t kMaxTotalSize = std::uint64_t(2) << 30;
 
     // Throws SpreadsheetError naming `path`: Unreadable when the file cannot
-    // be read, Corrupt when it is not a readable zip package.
+    // be read, Damaged when it is not a readable zip package, TooLarge when
+    // its parts together would inflate beyond the bounds above.
     explicit ZipReader(std::filesystem::path path);
 
     const std::filesystem::path& path() const noexcept { return m_path; }
@@ -60,6 +64,8 @@ public:
 
 private:
     void readCentralDirectory();
+    void checkTotalSize() const;
+    static bool beyondPartBounds(const ZipEntry& entry);
     void locateData(ZipEntry& entry) const;
     [[noreturn]] void fail(const std::string& what) const;
     std::string readAt(std::uint64_t offset, std::uint64_t size) const;

@@ -83,6 +83,19 @@ std::string contentTypeOfMainPart(const std::string& type)
     return phonalyx::test::zipBytes(parts);
 }
 
+// A package whose extra parts declare these inflated sizes.
+std::string withPartsDeclaring(std::size_t count, std::uint32_t size)
+{
+    WorkbookBuilder builder;
+    builder.sheet("S", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    for (std::size_t i = 0; i < count; ++i)
+        builder.part({"xl/media/part" + std::to_string(i) + ".bin", "x"});
+    std::string zip = builder.bytes();
+    for (std::size_t i = 0; i < count; ++i)
+        zip = withDeclaredSize(zip, "xl/media/part" + std::to_string(i) + ".bin", size);
+    return zip;
+}
+
 struct BadInput {
     const char* what;
     std::string bytes;
@@ -103,6 +116,8 @@ TEST(XlsxBadInput, EachFailsWithAClearError)
         {"expansion of a decompression bomb",
          withDeclaredSize(good, "xl/worksheets/sheet1.xml", 200u << 20), Kind::Damaged,
          "times its stored size"},
+        {"parts that together expand like a decompression bomb", withPartsDeclaring(10, 60u << 20),
+         Kind::TooLarge, "times the size of the file"},
         {"size that lies", withDeclaredSize(good, "xl/worksheets/sheet1.xml", 10), Kind::Damaged,
          "sheet1.xml"},
         {"missing sheet part", withoutPart("xl/worksheets/sheet1.xml"), Kind::Damaged, "missing"},
