@@ -88,6 +88,9 @@ private:
     void writeCell(std::string& out, const CellRecord& cell, const std::string_view* value,
                    std::uint32_t index) const;
     void writeNewCell(std::string& out, CellRef at, std::string_view value) const;
+    bool becomesPlainValue(const CellRecord& cell) const;
+    void writePlainValue(std::string& out, const CellRecord& cell) const;
+    bool insideDroppedFormula(const CellRecord& cell) const;
     void computePromotions();
     std::string formulaText(const FormulaRecord& formula) const;
 
@@ -104,6 +107,7 @@ private:
     std::vector<std::uint32_t> m_multiCellFormulas;         // array and data-table formulas
     std::int32_t m_tallestFormula = 0;                      // rows of the tallest of them
     std::vector<bool> m_droppedFormula;                     // per formula: its <f> goes
+    bool m_dropsMultiCellFormula = false;                   // some array's <f> goes
     std::map<std::uint32_t, std::string> m_changedFormulas; // per cell: new formula text
     std::map<std::uint32_t, std::string> m_promotions;      // per cell: new shared master <f>
     std::vector<std::unique_ptr<TablePart>> m_tables;

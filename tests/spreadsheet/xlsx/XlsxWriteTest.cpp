@@ -225,6 +225,25 @@ TEST_F(XlsxWrite, WritingIntoAnArrayFormulaReplacesItByItsValues)
     EXPECT_EQ(reopen()->activeSheet().text({3, 1}), "3");
 }
 
+TEST_F(XlsxWrite, CellsOfAReplacedArrayOrSpillBecomePlainValuesOfTheirCachedType)
+{
+    auto book = open(WorkbookBuilder().sheet(
+        "S", row(1, "<c r=\"A1\" cm=\"1\" t=\"str\"><f t=\"array\" ref=\"A1:A5\">B1:B5</f>"
+                    "<v></v></c>") +
+                 row(2, "<c r=\"A2\" t=\"str\"><v>x &amp; y</v></c>") +
+                 row(3, "<c r=\"A3\" s=\"2\" t=\"str\"><v></v></c>") +
+                 row(4, "<c r=\"A4\"><v>4</v></c>") + row(5, "<c r=\"A5\"><v>5</v></c>") +
+                 row(6, "<c r=\"A6\" t=\"str\"><v>outside</v></c>")));
+    book->activeSheet().setValue({5, 1}, "digits");
+    const auto& sheet = save(*book).at("xl/worksheets/sheet1.xml");
+    EXPECT_THAT(sheet, HasSubstr("<row r=\"1\"><c r=\"A1\"/></row>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"A2\" t=\"inlineStr\"><is><t>x &amp; y</t></is></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"A3\" s=\"2\"/>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"A4\"><v>4</v></c>"));
+    EXPECT_THAT(sheet, HasSubstr("<c r=\"A6\" t=\"str\"><v>outside</v></c>"));
+    EXPECT_EQ(reopen()->activeSheet().text({2, 1}), "x & y");
+}
+
 TEST_F(XlsxWrite, TableHeadersStayUniqueNamesAndReferencesFollow)
 {
     const std::string table =
