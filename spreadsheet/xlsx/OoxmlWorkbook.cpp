@@ -3,8 +3,10 @@
 #include "CellText.h"
 #include "Relationships.h"
 #include "TablePart.h"
+#include "UnusedSharedStrings.h"
 #include "XmlScanner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <set>
@@ -140,6 +142,8 @@ void OoxmlWorkbook::readWorkbookPart()
                          "The file is damaged: the part of sheet '" + name + "' is missing.");
                 m_sheets.push_back(
                     std::make_unique<OoxmlWorksheet>(*this, SheetInfo{name, rel->second.target}));
+            } else if (!rel->second.external && m_zip.find(rel->second.target)) {
+                m_otherSheetParts.push_back(rel->second.target);
             }
             ++position;
         }
@@ -220,6 +224,24 @@ void OoxmlWorkbook::renameStructuredReferences(const TablePart& table, const std
     for (const auto& sheet : m_sheets)
         sheet->renameStructuredReferences(table, oldName, newName);
     m_renames.push_back({table.name(), oldName, newName});
+}
+
+std::optional<std::string> OoxmlWorkbook::sharedStringsWithoutUnused() const
+{
+    if (m_sharedStringsPart.empty() || !m_zip.find(m_sharedStringsPart) || !m_cellDataReady)
+        return std::nullopt;
+    std::vector<bool> used(m_sharedStrings.size(), false);
+    for (const auto& sheet : m_sheets) {
+        if (sheet->loaded())
+            sheet->markSharedStrings(used);
+        else
+            markSharedStringsIn(readPart(sheet->info().partName), used);
+    }
+    for (const auto& part : m_otherSheetParts)
+        markSharedStringsIn(readPart(part), used);
+    if (std::find(used.begin(), used.end(), false) == used.end())
+        return std::nullopt;
+    return withUnusedStringsEmptied(readPart(m_sharedStringsPart), used);
 }
 
 std::string OoxmlWorkbook::rewrittenWorkbookPart(bool recalculate) const

@@ -41,6 +41,9 @@ void OoxmlWorkbook::saveAs(const std::filesystem::path& fileName)
     }
     dropChain = dropChain && !m_calcChainPart.empty();
     const bool recalculate = changed && formulasMayRemain;
+    // Replaced texts must not stay readable in the saved file.
+    const std::optional<std::string> strings =
+        changed ? sharedStringsWithoutUnused() : std::nullopt;
 
     AtomicFile out(fileName);
     ZipWriter zip(out);
@@ -53,6 +56,8 @@ void OoxmlWorkbook::saveAs(const std::filesystem::path& fileName)
                 zip.endEntry();
             } else if (const auto table = tableParts.find(key); table != tableParts.end()) {
                 zip.addEntry(entry.name, table->second->rewritten());
+            } else if (strings && key == lowerAscii(m_sharedStringsPart)) {
+                zip.addEntry(entry.name, *strings);
             } else if (dropChain && key == lowerAscii(m_calcChainPart)) {
                 continue;
             } else if ((recalculate || !m_renames.empty()) && key == lowerAscii(m_workbookPart)) {

@@ -244,6 +244,29 @@ TEST_F(XlsxWrite, CellsOfAReplacedArrayOrSpillBecomePlainValuesOfTheirCachedType
     EXPECT_EQ(reopen()->activeSheet().text({2, 1}), "x & y");
 }
 
+TEST_F(XlsxWrite, ReplacedSharedStringsDoNotStayReadableInTheSavedFile)
+{
+    auto book = open(WorkbookBuilder()
+                         .sharedStrings({"<t>Secret Name</t>", "<t>kept</t>",
+                                         "<t>on the other sheet</t>", "<r><t>never used</t></r>"})
+                         .sheet("One", row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c>") +
+                                           row(2, "<c r=\"A2\" t=\"s\"><v>1</v></c>") +
+                                           row(3, "<c r=\"A3\" t=\"s\"><v>2</v></c>"))
+                         .sheet("Two", row(1, "<c t=\"s\" r=\"B1\" s=\"0\"><v>2</v></c>")));
+    auto& sheet = *book->worksheets()[0];
+    sheet.setValue({1, 1}, "7323");
+    sheet.setValue({3, 1}, "66");
+    const auto parts = save(*book);
+    const auto& strings = parts.at("xl/sharedStrings.xml");
+    EXPECT_THAT(strings, HasSubstr("<si><t/></si><si><t>kept</t></si><si><t>on the other "
+                                   "sheet</t></si><si><t/></si></sst>"));
+    for (const auto& [name, bytes] : parts)
+        EXPECT_THAT(bytes, Not(HasSubstr("Secret"))) << name;
+    const auto saved = reopen();
+    EXPECT_EQ(saved->worksheets()[0]->text({2, 1}), "kept");
+    EXPECT_EQ(saved->worksheets()[1]->text({1, 2}), "on the other sheet");
+}
+
 TEST_F(XlsxWrite, TableHeadersStayUniqueNamesAndReferencesFollow)
 {
     const std::string table =
