@@ -73,7 +73,7 @@ std::string escapeText(std::string_view text)
 }
 
 FileOutcome convertFile(const std::string& path, const ConvertOptions& options,
-                        const LineSink& sink)
+                        const LineSink& sink, RunRecord* record)
 {
     constexpr std::size_t kChunk = 64 * 1024;
     FileOutcome outcome;
@@ -96,12 +96,19 @@ FileOutcome convertFile(const std::string& path, const ConvertOptions& options,
         };
     }
     try {
+        const std::filesystem::path source(path);
+        std::optional<std::filesystem::path> target;
+        if (options.outDir)
+            target = *options.outDir / source.filename();
+        if (target && record)
+            record->checkResultFree(*target, source);
         const auto application = OpenWorkbookInExcel(path);
         spreadsheet::Workbook& workbook = application->workbook(application->workbooksCount());
         convertScope(workbook, options, observer);
-        if (options.outDir) {
-            const std::filesystem::path source(path);
-            workbook.saveAs(*options.outDir / source.filename());
+        if (target) {
+            workbook.saveAs(*target);
+            if (record)
+                record->resultSaved(*target, source);
         }
         application->quit();
     } catch (const SpreadsheetError& error) {
