@@ -230,18 +230,26 @@ std::optional<std::string> OoxmlWorkbook::sharedStringsWithoutUnused() const
 {
     if (m_sharedStringsPart.empty() || !m_zip.find(m_sharedStringsPart) || !m_cellDataReady)
         return std::nullopt;
-    std::vector<bool> used(m_sharedStrings.size(), false);
-    for (const auto& sheet : m_sheets) {
+    // Only the strings whose cells were written over can have become unused;
+    // the sheets not read are scanned for them until each is found in use.
+    SharedStringUse use(m_sharedStrings.size());
+    for (const auto& sheet : m_sheets)
         if (sheet->loaded())
-            sheet->markSharedStrings(used);
-        else
-            markSharedStringsIn(readPart(sheet->info().partName), used);
+            sheet->markSharedStrings(use);
+    for (const auto& sheet : m_sheets) {
+        if (!use.anyUnused())
+            return std::nullopt;
+        if (!sheet->loaded())
+            use.markUsedIn(readPart(sheet->info().partName));
     }
-    for (const auto& part : m_otherSheetParts)
-        markSharedStringsIn(readPart(part), used);
-    if (std::find(used.begin(), used.end(), false) == used.end())
+    for (const auto& part : m_otherSheetParts) {
+        if (!use.anyUnused())
+            return std::nullopt;
+        use.markUsedIn(readPart(part));
+    }
+    if (!use.anyUnused())
         return std::nullopt;
-    return withUnusedStringsEmptied(readPart(m_sharedStringsPart), used);
+    return use.withUnusedEmptied(readPart(m_sharedStringsPart));
 }
 
 std::string OoxmlWorkbook::rewrittenWorkbookPart(bool recalculate) const

@@ -434,20 +434,21 @@ bool OoxmlWorksheet::keepsFormulas() const
     return false;
 }
 
-void OoxmlWorksheet::markSharedStrings(std::vector<bool>& used) const
+void OoxmlWorksheet::markSharedStrings(SharedStringUse& use) const
 {
     for (std::size_t i = 0; i < m_data.cells.size(); ++i) {
         const auto& cell = m_data.cells[i];
-        if (cell.type != CellType::SharedString || !cell.hasValue || m_editOf[i] >= 0)
+        if (cell.type != CellType::SharedString || !cell.hasValue)
             continue;
         std::size_t index = 0;
         const char* first = m_xml.data() + cell.valueBegin;
         const char* last = m_xml.data() + cell.valueEnd;
-        while (first < last &&
-               (*first == ' ' || *first == '\n' || *first == '\r' || *first == '\t'))
-            ++first;
-        if (std::from_chars(first, last, index).ec == std::errc() && index < used.size())
-            used[index] = true;
+        if (std::from_chars(first, last, index).ec != std::errc())
+            continue;
+        if (m_editOf[i] >= 0)
+            use.writtenOver(index);
+        else
+            use.used(index);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "SheetData.h"
 #include "TablePart.h"
+#include "UnusedSharedStrings.h"
 #include "spreadsheet/core/Worksheet.h"
 
 #include <map>
@@ -42,8 +43,9 @@ public:
     bool removesFormulas() const;
     bool keepsFormulas() const;
     bool hasFormulas() const noexcept { return !m_data.formulas.empty(); }
-    // Marks the shared strings that the cells keep after the writes.
-    void markSharedStrings(std::vector<bool>& used) const;
+    // Marks the shared strings that the cells keep after the writes, and
+    // those of the cells written over.
+    void markSharedStrings(SharedStringUse& use) const;
     // Whether formulas change without a written cell (renamed table columns).
     bool formulasChanged() const noexcept { return !m_changedFormulas.empty(); }
     std::vector<std::unique_ptr<TablePart>>& tables() { return m_tables; }

@@ -25,67 +25,85 @@ std::string_view tagLocalName(std::string_view xml, std::size_t at)
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-// Whether the attributes of a <c> start tag say t="s".
-bool isSharedStringCell(std::string_view attributes)
+// Where the value "s" found at `quote` belongs to a t attribute of a <c>
+// start tag, the end of that tag; else npos.
+std::size_t cellTagEndOfTypeS(std::string_view xml, std::size_t quote)
 {
-    for (std::size_t at = attributes.find('t'); at != std::string_view::npos;
-         at = attributes.find('t', at + 1)) {
-        if (at > 0 && !isSpace(attributes[at - 1]) && attributes[at - 1] != ':')
-            continue;
-        std::size_t i = at + 1;
-        while (i < attributes.size() && isSpace(attributes[i]))
-            ++i;
-        if (i >= attributes.size() || attributes[i] != '=')
-            continue;
-        ++i;
-        while (i < attributes.size() && isSpace(attributes[i]))
-            ++i;
-        if (i + 2 >= attributes.size() || (attributes[i] != '"' && attributes[i] != '\''))
-            return false;
-        return attributes[i + 1] == 's' && attributes[i + 2] == attributes[i];
-    }
-    return false;
+    std::size_t i = quote;
+    while (i > 0 && isSpace(xml[i - 1]))
+        --i;
+    if (i == 0 || xml[i - 1] != '=')
+        return std::string_view::npos;
+    --i;
+    while (i > 0 && isSpace(xml[i - 1]))
+        --i;
+    if (i < 2 || xml[i - 1] != 't' || !isSpace(xml[i - 2]))
+        return std::string_view::npos;
+    const std::size_t open = xml.rfind('<', i);
+    if (open == std::string_view::npos || tagLocalName(xml, open + 1) != "c")
+        return std::string_view::npos;
+    const std::size_t close = xml.find('>', open);
+    if (close == std::string_view::npos || close < quote || xml[close - 1] == '/')
+        return std::string_view::npos;
+    return close;
 }
 
 } // namespace
 
-void markSharedStringsIn(std::string_view xml, std::vector<bool>& used)
+SharedStringUse::SharedStringUse(std::size_t count)
+    : m_states(count, State::Untouched)
+{}
+
+void SharedStringUse::used(std::size_t index)
 {
+    if (index >= m_states.size())
+        return;
+    if (m_states[index] == State::WrittenOver)
+        --m_unused;
+    m_states[index] = State::Used;
+}
+
+void SharedStringUse::writtenOver(std::size_t index)
+{
+    if (index >= m_states.size() || m_states[index] != State::Untouched)
+        return;
+    m_states[index] = State::WrittenOver;
+    ++m_unused;
+}
+
+void SharedStringUse::markUsedIn(std::string_view xml)
+{
+    // Finds each value "s" (either quote) and looks around it for a cell's
+    // start tag and then its value; nothing else is looked at.
     const char* const data = xml.data();
-    std::size_t at = 0;
-    while (at < xml.size()) {
-        const void* found = std::memchr(data + at, '<', xml.size() - at);
-        if (!found)
-            return;
-        const std::size_t open = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        at = open + 1;
-        if (tagLocalName(xml, at) != "c")
-            continue;
-        const std::size_t close = xml.find('>', at);
-        if (close == std::string_view::npos)
-            return;
-        at = close + 1;
-        if (xml[close - 1] == '/' || !isSharedStringCell(xml.substr(open, close - open)))
-            continue;
-        // The value is the text of the <v> child, the cell's only content.
-        const std::size_t v = xml.find('<', at);
-        if (v == std::string_view::npos || tagLocalName(xml, v + 1) != "v")
-            continue;
-        const std::size_t valueBegin = xml.find('>', v);
-        if (valueBegin == std::string_view::npos)
-            return;
-        std::size_t first = valueBegin + 1;
-        while (first < xml.size() && isSpace(xml[first]))
-            ++first;
-        std::size_t index = 0;
-        const auto [end, error] = std::from_chars(data + first, data + xml.size(), index);
-        if (error == std::errc() && index < used.size())
-            used[index] = true;
-        at = static_cast<std::size_t>(end - data);
+    for (const std::string_view pattern : {std::string_view("\"s\""), std::string_view("'s'")}) {
+        std::size_t at = 0;
+        for (;;) {
+            const void* found =
+                ::memmem(data + at, xml.size() - at, pattern.data(), pattern.size());
+            if (!found)
+                break;
+            const std::size_t hit =
+                static_cast<std::size_t>(static_cast<const char*>(found) - data);
+            at = hit + pattern.size();
+            const std::size_t close = cellTagEndOfTypeS(xml, hit);
+            if (close == std::string_view::npos)
+                continue;
+            // The value is the text of the <v> child.
+            const std::size_t v = xml.find('<', close + 1);
+            if (v == std::string_view::npos || tagLocalName(xml, v + 1) != "v")
+                continue;
+            const std::size_t valueBegin = xml.find('>', v);
+            if (valueBegin == std::string_view::npos)
+                break;
+            std::size_t index = 0;
+            if (std::from_chars(data + valueBegin + 1, data + xml.size(), index).ec == std::errc())
+                used(index);
+        }
     }
 }
 
-std::string withUnusedStringsEmptied(std::string_view xml, const std::vector<bool>& used)
+std::string SharedStringUse::withUnusedEmptied(std::string_view xml) const
 {
     std::string out;
     out.reserve(xml.size());
@@ -95,7 +113,7 @@ std::string withUnusedStringsEmptied(std::string_view xml, const std::vector<boo
     for (auto token = scanner.next(); token != XmlScanner::Token::End; token = scanner.next()) {
         if (token != XmlScanner::Token::StartTag || scanner.localName() != "si")
             continue;
-        const bool keep = index < used.size() && used[index];
+        const bool empty = index < m_states.size() && m_states[index] == State::WrittenOver;
         ++index;
         if (scanner.selfClosing())
             continue;
@@ -103,7 +121,7 @@ std::string withUnusedStringsEmptied(std::string_view xml, const std::vector<boo
         const std::string prefix =
             scanner.prefix().empty() ? std::string() : std::string(scanner.prefix()) + ":";
         scanner.skipElement();
-        if (keep)
+        if (!empty)
             continue;
         out.append(xml.substr(copied, begin - copied));
         out += "<" + prefix + "si><" + prefix + "t/></" + prefix + "si>";

@@ -5,20 +5,38 @@
 // room). Such entries are emptied in place: the indices of the others stay
 // valid, so sheets that were not written need no rewrite.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace phonalyx::spreadsheet::xlsx {
 
-// Marks in `used` the shared-string indices that the cells of a sheet part
-// refer to. A scan for t="s" cells and their values, not a parse: it builds
-// nothing and skips everything else. Indices beyond `used` are ignored.
-void markSharedStringsIn(std::string_view sheetXml, std::vector<bool>& used);
+class SharedStringUse {
+public:
+    explicit SharedStringUse(std::size_t count);
 
-// The shared-string part with every <si> item not marked in `used` emptied;
-// the rest of the part as it was. Throws XmlError for a malformed part.
-std::string withUnusedStringsEmptied(std::string_view sharedStringsXml,
-                                     const std::vector<bool>& used);
+    // A cell that keeps its shared string refers to `index`.
+    void used(std::size_t index);
+    // A cell that referred to `index` was written over.
+    void writtenOver(std::size_t index);
+
+    // Marks the indices that the cells of a sheet part refer to: a scan for
+    // t="s" cells and their values, not a parse; it builds nothing.
+    void markUsedIn(std::string_view sheetXml);
+
+    // True while some string written over has not been found in use.
+    bool anyUnused() const noexcept { return m_unused > 0; }
+
+    // The shared-string part with the strings written over and not in use
+    // emptied; the rest of the part as it was. Throws XmlError for a
+    // malformed part.
+    std::string withUnusedEmptied(std::string_view sharedStringsXml) const;
+
+private:
+    enum class State : unsigned char { Untouched, WrittenOver, Used };
+    std::vector<State> m_states;
+    std::size_t m_unused = 0; // written over and not yet found in use
+};
 
 } // namespace phonalyx::spreadsheet::xlsx

@@ -246,25 +246,30 @@ TEST_F(XlsxWrite, CellsOfAReplacedArrayOrSpillBecomePlainValuesOfTheirCachedType
 
 TEST_F(XlsxWrite, ReplacedSharedStringsDoNotStayReadableInTheSavedFile)
 {
-    auto book = open(WorkbookBuilder()
-                         .sharedStrings({"<t>Secret Name</t>", "<t>kept</t>",
-                                         "<t>on the other sheet</t>", "<r><t>never used</t></r>"})
-                         .sheet("One", row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c>") +
-                                           row(2, "<c r=\"A2\" t=\"s\"><v>1</v></c>") +
-                                           row(3, "<c r=\"A3\" t=\"s\"><v>2</v></c>"))
-                         .sheet("Two", row(1, "<c t=\"s\" r=\"B1\" s=\"0\"><v>2</v></c>")));
+    auto book = open(
+        WorkbookBuilder()
+            .sharedStrings({"<t>Secret Name</t>", "<t>kept</t>", "<t>on the other sheet</t>",
+                            "<t>in single quotes</t>", "<r><t>never used</t></r>"})
+            .sheet("One",
+                   row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c>") +
+                       row(2, "<c r=\"A2\" t=\"s\"><v>1</v></c>") +
+                       row(3, "<c r=\"A3\" t=\"s\"><v>2</v></c><c r=\"B3\" t=\"s\"><v>3</v></c>"))
+            .sheet("Two", row(1, "<c t=\"s\" r=\"B1\" s=\"0\"><v>2</v></c>"))
+            .sheet("Three", row(1, "<c r=\"C1\" t = 's'><v>3</v></c>")));
     auto& sheet = *book->worksheets()[0];
     sheet.setValue({1, 1}, "7323");
     sheet.setValue({3, 1}, "66");
+    sheet.setValue({3, 2}, "46");
     const auto parts = save(*book);
-    const auto& strings = parts.at("xl/sharedStrings.xml");
-    EXPECT_THAT(strings, HasSubstr("<si><t/></si><si><t>kept</t></si><si><t>on the other "
-                                   "sheet</t></si><si><t/></si></sst>"));
+    EXPECT_THAT(parts.at("xl/sharedStrings.xml"),
+                HasSubstr("<si><t/></si><si><t>kept</t></si><si><t>on the other sheet</t></si>"
+                          "<si><t>in single quotes</t></si><si><r><t>never used</t></r></si>"));
     for (const auto& [name, bytes] : parts)
         EXPECT_THAT(bytes, Not(HasSubstr("Secret"))) << name;
     const auto saved = reopen();
     EXPECT_EQ(saved->worksheets()[0]->text({2, 1}), "kept");
     EXPECT_EQ(saved->worksheets()[1]->text({1, 2}), "on the other sheet");
+    EXPECT_EQ(saved->worksheets()[2]->text({1, 3}), "in single quotes");
 }
 
 TEST_F(XlsxWrite, TableHeadersStayUniqueNamesAndReferencesFollow)
