@@ -1,7 +1,7 @@
 #pragma once
 // The program's prompts, shown as modal Qt dialogs.
 
-#include "app/shell/Prompts.h"
+#include "base/Prompts.h"
 
 class QWidget;
 

@@ -2,11 +2,11 @@
 // the event loop until the window closes.
 
 #include "app/QtPrompts.h"
-#include "app/shell/ProductInfo.h"
 #include "app/startup/EndProcessOnClose.h"
 #include "app/startup/SettingsStore.h"
 #include "app/startup/StartupServices.h"
 #include "app/window/Form1.h"
+#include "base/ProductInfo.h"
 #include "filelist/QtFileDialogs.h"
 
 #include <QApplication>

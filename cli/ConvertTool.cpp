@@ -4,7 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/StderrPrompts.h"
 
-#include "app/shell/Paths.h"
+#include "base/Paths.h"
 #include "filelist/FolderWalk.h"
 
 #include <thread>

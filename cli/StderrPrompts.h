@@ -3,7 +3,7 @@
 // questions are answered No and text prompts are cancelled, so nothing ever
 // waits for a user who is not there.
 
-#include "app/shell/Prompts.h"
+#include "base/Prompts.h"
 
 #include <ostream>
 

@@ -15,7 +15,8 @@ function(phonalyx_add_test name)
   phonalyx_warnings(${name})
   set(env "QT_QPA_PLATFORM=offscreen"
           "PHONALYX_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures/real"
-          "PHONALYX_OOXML_CHECK=${PROJECT_SOURCE_DIR}/../shared/ooxml-check")
+          "PHONALYX_OOXML_CHECK=${PROJECT_SOURCE_DIR}/../shared/ooxml-check"
+          ${PHONALYX_SANITIZER_ENV})
   # gtest_discover_tests splits a list given as the ENVIRONMENT property, so
   # only its first variable would arrive; `cmake -E env` sets them all, for
   # the discovery and for every test it adds.

@@ -4,7 +4,7 @@
 // under its own file name into the results folder, and the application ended.
 // Failures are reported with the step's number and the run goes on.
 
-#include "app/shell/Prompts.h"
+#include "base/Prompts.h"
 #include "spreadsheet/core/Application.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // Starting the spreadsheet application and checking for one the user already
 // runs: the routines the conversion run and start-up call around the scopes.
 
-#include "app/shell/Prompts.h"
+#include "base/Prompts.h"
 #include "spreadsheet/core/Application.h"
 
 #include <filesystem>

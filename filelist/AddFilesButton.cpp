@@ -1,8 +1,8 @@
 #include "AddFilesButton.h"
 
-#include "app/shell/Failure.h"
-#include "app/shell/GuardedHandler.h"
-#include "app/shell/Paths.h"
+#include "base/Failure.h"
+#include "base/GuardedHandler.h"
+#include "base/Paths.h"
 #include "filelist/FileDialogs.h"
 #include "filelist/FileListModel.h"
 

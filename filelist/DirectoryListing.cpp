@@ -1,6 +1,6 @@
 #include "DirectoryListing.h"
 
-#include "app/shell/Failure.h"
+#include "base/Failure.h"
 
 #include <QFile>
 #include <algorithm>

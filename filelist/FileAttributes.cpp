@@ -1,6 +1,6 @@
 #include "FileAttributes.h"
 
-#include "app/shell/Failure.h"
+#include "base/Failure.h"
 
 #include <QFile>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "FileDrop.h"
 
-#include "app/shell/Failure.h"
-#include "app/shell/GuardedHandler.h"
-#include "app/shell/Paths.h"
+#include "base/Failure.h"
+#include "base/GuardedHandler.h"
+#include "base/Paths.h"
 #include "filelist/FileAttributes.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderWalk.h"

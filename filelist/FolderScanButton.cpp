@@ -1,7 +1,7 @@
 #include "FolderScanButton.h"
 
-#include "app/shell/GuardedHandler.h"
-#include "app/shell/Prompts.h"
+#include "base/GuardedHandler.h"
+#include "base/Prompts.h"
 #include "filelist/FileDialogs.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderWalk.h"

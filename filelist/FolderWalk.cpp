@@ -1,7 +1,7 @@
 #include "FolderWalk.h"
 
-#include "app/shell/GuardedHandler.h"
-#include "app/shell/Paths.h"
+#include "base/GuardedHandler.h"
+#include "base/Paths.h"
 #include "filelist/DirectoryListing.h"
 #include "filelist/FileAttributes.h"
 #include "filelist/FileTests.h"

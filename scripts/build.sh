@@ -3,5 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${PHONALYX_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# Warnings stop the build only where asked (CI and development: PHONALYX_WERROR=ON).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPHONALYX_WERROR="${PHONALYX_WERROR:-OFF}" "$@" >/dev/null
 cmake --build "$build"

@@ -1,6 +1,6 @@
 #include "ApplicationIcon.h"
 
-#include "app/shell/Paths.h"
+#include "base/Paths.h"
 
 namespace phonalyx {
 

@@ -1,6 +1,6 @@
 #include "ApplicationTitle.h"
 
-#include "app/shell/ProductInfo.h"
+#include "base/ProductInfo.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 #include "DesktopFolder.h"
 
-#include "app/shell/Failure.h"
-#include "app/shell/Paths.h"
+#include "base/Failure.h"
+#include "base/Paths.h"
 
 #include <QStandardPaths>
 

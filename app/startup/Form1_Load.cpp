@@ -5,10 +5,6 @@
 
 #include "app/window/Form1.h"
 
-#include "app/shell/Failure.h"
-#include "app/shell/GuardedHandler.h"
-#include "app/shell/Paths.h"
-#include "app/shell/ProductInfo.h"
 #include "app/startup/ApplicationIcon.h"
 #include "app/startup/ApplicationTitle.h"
 #include "app/startup/CursorFile.h"
@@ -17,6 +13,10 @@
 #include "app/startup/SampleFiles.h"
 #include "app/startup/SettingsStore.h"
 #include "app/startup/StartupServices.h"
+#include "base/Failure.h"
+#include "base/GuardedHandler.h"
+#include "base/Paths.h"
+#include "base/ProductInfo.h"
 #include "convert/SpreadsheetAutomation.h"
 
 #include <QLineEdit>

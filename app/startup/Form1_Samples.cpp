@@ -3,9 +3,9 @@
 
 #include "app/window/Form1.h"
 
-#include "app/shell/GuardedHandler.h"
 #include "app/startup/SampleFiles.h"
 #include "app/startup/StartupServices.h"
+#include "base/GuardedHandler.h"
 
 namespace phonalyx {
 

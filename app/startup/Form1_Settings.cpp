@@ -3,10 +3,10 @@
 
 #include "app/window/Form1.h"
 
-#include "app/shell/Failure.h"
-#include "app/shell/Prompts.h"
 #include "app/startup/SettingsStore.h"
 #include "app/startup/StartupServices.h"
+#include "base/Failure.h"
+#include "base/Prompts.h"
 
 #include <QLineEdit>
 

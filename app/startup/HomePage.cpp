@@ -1,7 +1,7 @@
 #include "HomePage.h"
 
-#include "app/shell/Failure.h"
-#include "app/shell/ProductInfo.h"
+#include "base/Failure.h"
+#include "base/ProductInfo.h"
 
 #include <QDesktopServices>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 #include "SampleFiles.h"
 
-#include "app/shell/Paths.h"
-#include "app/shell/Prompts.h"
 #include "app/startup/SettingsStore.h"
+#include "base/Paths.h"
+#include "base/Prompts.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderWalk.h"
 

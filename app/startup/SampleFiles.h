@@ -4,8 +4,8 @@
 // scrambled under the key Snapshot); "Load Sample/Example Files" appends the
 // recorded samples that still exist and are not listed yet.
 
-#include "app/shell/Scramble.h"
 #include "app/startup/HomePage.h"
+#include "base/Scramble.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "SettingsStore.h"
 
-#include "app/shell/Failure.h"
-#include "app/shell/ProductInfo.h"
+#include "base/Failure.h"
+#include "base/ProductInfo.h"
 
 #include <QSettings>
 

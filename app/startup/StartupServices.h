@@ -5,8 +5,8 @@
 // program ends. One instance is attached to the main window as its child; the
 // program attaches the platform's, tests attach their own before the load.
 
-#include "app/shell/Scramble.h"
 #include "app/startup/HomePage.h"
+#include "base/Scramble.h"
 #include "convert/SpreadsheetAutomation.h"
 
 #include <QObject>

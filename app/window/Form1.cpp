@@ -1,7 +1,7 @@
 #include "Form1.h"
 
-#include "app/shell/Paths.h"
-#include "app/shell/ProgramFolder.h"
+#include "base/Paths.h"
+#include "base/ProgramFolder.h"
 #include "filelist/Twips.h"
 
 #include <QGroupBox>

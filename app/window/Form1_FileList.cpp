@@ -2,9 +2,9 @@
 
 #include "Form1.h"
 
-#include "app/shell/GuardedHandler.h"
 #include "app/startup/SettingsStore.h"
 #include "app/startup/StartupServices.h"
+#include "base/GuardedHandler.h"
 #include "filelist/AddFilesButton.h"
 #include "filelist/FileDialogs.h"
 #include "filelist/FolderScanButton.h"

@@ -4,7 +4,7 @@
 
 #include "Form1.h"
 
-#include "app/shell/Paths.h"
+#include "base/Paths.h"
 
 #include <QApplication>
 #include <QFile>

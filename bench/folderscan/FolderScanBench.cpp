@@ -2,7 +2,7 @@
 // few seconds), next to a bare recursive directory iteration of the same tree
 // measured in the same run; the counter "vs_bare_walk" is their ratio.
 
-#include "app/shell/Prompts.h"
+#include "base/Prompts.h"
 #include "filelist/FolderWalk.h"
 
 #include <QDir>

@@ -85,6 +85,26 @@ void BM_DateTime(benchmark::State& state)
     runFormat(state, "m/d/yyyy h:mm AM/PM", dates());
 }
 
+// A code of `range(0)` characters, half digit placeholders and half quoted
+// text: the bytes processed per second stay flat as the code grows when the
+// cost of a cell is linear in its code's length.
+void BM_LongCode(benchmark::State& state)
+{
+    const auto length = static_cast<std::size_t>(state.range(0));
+    const std::string code =
+        std::string(length / 2, '0') + '"' + std::string(length - length / 2 - 2, 'x') + '"';
+    const NumberFormat format(code);
+    const std::vector<double> values = numbers();
+    std::string out;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        out.clear();
+        format.format(values[i++ & 4095], DateSystem::Date1900, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
+}
+
 // The reference: snprintf of the same numbers with ten significant digits.
 void BM_ReferenceSnprintf(benchmark::State& state)
 {
@@ -103,6 +123,7 @@ BENCHMARK(BM_ShortDate);
 BENCHMARK(BM_MonthDay);
 BENCHMARK(BM_Thousands);
 BENCHMARK(BM_DateTime);
+BENCHMARK(BM_LongCode)->Arg(255)->Arg(4096)->Arg(100'000);
 BENCHMARK(BM_ReferenceSnprintf);
 
 } // namespace

@@ -27,7 +27,12 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path& target)
     static thread_local std::mt19937_64 random{std::random_device{}()};
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random()));
-    return folderOf(target) / ("." + target.filename().string() + suffix);
+    // Appended rather than "." + string: GCC 12 at -O2 reports a false
+    // -Wrestrict overlap for the latter.
+    std::string name = ".";
+    name += target.filename().string();
+    name += suffix;
+    return folderOf(target) / name;
 }
 
 // The umask is one value shared by every thread, and the only portable way to

@@ -15,6 +15,12 @@ void appendPlaceholders(const Token* begin, const Token* end, const DecimalDigit
         if (layout.grouping && position > 0 && position % 3 == 0)
             out += ',';
     };
+    // A blank ? keeps the width of its digit and of the separator after it.
+    auto blankDigit = [&](int position) {
+        out += ' ';
+        if (layout.grouping && position > 0 && position % 3 == 0)
+            out += ' ';
+    };
     auto integerDigitsFrom = [&](int highest, int lowest) {
         for (int position = highest; position >= lowest; --position)
             integerDigit(position, digits.integerDigit(integerLength - 1 - position));
@@ -38,7 +44,7 @@ void appendPlaceholders(const Token* begin, const Token* end, const DecimalDigit
                 else if (token->ch == '0' || layout.zeroFill)
                     integerDigit(position, '0');
                 else if (token->ch == '?')
-                    out += ' ';
+                    blankDigit(position);
             } else {
                 if (fractionIndex < fractionLength)
                     out += digits.fractionDigit(fractionIndex);

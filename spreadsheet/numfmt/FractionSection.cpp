@@ -8,9 +8,7 @@
 #include <cstdint>
 
 // Fractions: # ?/? shows a whole part and a proper fraction, ?/? an improper
-// one. The fraction is the last convergent of the value's continued fraction
-// whose denominator the placeholders allow, as the application chooses it
-// (0.456 under ?/? shows 1/2, not the closer 4/9; 4/11 shows 1/3), or the
+// one. The fraction is one whose denominator the placeholders allow, or the
 // fixed denominator written in the code, not reduced.
 namespace phonalyx::spreadsheet::detail {
 namespace {
@@ -20,7 +18,12 @@ struct Fraction {
     std::int64_t denominator = 1;
 };
 
-Fraction lastConvergent(double value, std::int64_t largestDenominator)
+// The fraction for `value` (below 1) whose denominator is at most
+// `largestDenominator`: the last convergent of its continued fraction that
+// fits or, when `closest`, the largest semiconvergent after it if that one
+// lies closer (0.3 with one digit is 2/7, not 1/3). On a tie the smaller
+// denominator wins.
+Fraction chooseFraction(double value, std::int64_t largestDenominator, bool closest)
 {
     std::int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0; // the two latest convergents h/k
     double rest = value;
@@ -30,8 +33,20 @@ Fraction lastConvergent(double value, std::int64_t largestDenominator)
         // Checked in floating point first: a long expansion can outgrow 64 bits.
         if (whole * static_cast<double>(k1) + static_cast<double>(k0) >
                 static_cast<double>(largestDenominator) ||
-            whole * static_cast<double>(h1) + static_cast<double>(h0) > 1e18)
+            whole * static_cast<double>(h1) + static_cast<double>(h0) > 1e18) {
+            if (k1 == 0)
+                break;
+            // The next convergent is too fine: the largest step towards it that fits.
+            const std::int64_t steps = (largestDenominator - k0) / k1;
+            const Fraction semi{h0 + steps * h1, k0 + steps * k1};
+            const auto error = [value](const Fraction& f) {
+                return std::fabs(value - static_cast<double>(f.numerator) /
+                                             static_cast<double>(f.denominator));
+            };
+            if (closest && steps > 0 && error(semi) < error(Fraction{h1, k1}))
+                return semi;
             break;
+        }
         const auto a = static_cast<std::int64_t>(whole);
         const std::int64_t h2 = a * h1 + h0;
         const std::int64_t k2 = a * k1 + k0;
@@ -91,6 +106,23 @@ std::size_t characterCount(const std::string& text)
     return count;
 }
 
+// Whether a run of tokens holds the digit placeholder `ch`.
+bool holds(const Token* begin, const Token* end, char ch)
+{
+    for (const Token* token = begin; token < end; ++token)
+        if (token->kind == TokenKind::Digit && token->ch == ch)
+            return true;
+    return false;
+}
+
+std::size_t barOf(const Section& section)
+{
+    std::size_t bar = section.numeratorBegin;
+    while (section.tokens[bar].kind != TokenKind::FractionBar)
+        ++bar;
+    return bar;
+}
+
 } // namespace
 
 void appendFractionSection(const Section& section, double magnitude, std::string& out)
@@ -112,15 +144,25 @@ void appendFractionSection(const Section& section, double magnitude, std::string
             std::int64_t largest = 1;
             for (int i = 0; i < std::min(section.denominatorDigits, 15); ++i)
                 largest *= 10;
-            fraction = lastConvergent(part, largest - 1);
+            // The application takes the closest fraction for a value below 1
+            // and the last convergent that fits for a larger one (123.456
+            // shows 123 1/2, not the closer 123 4/9).
+            fraction = chooseFraction(part, largest - 1, value < 1);
         }
     }
     if (hasWhole && fraction.numerator == fraction.denominator) {
         whole += 1;
         fraction.numerator = 0;
     }
-    // A whole number shows its whole part and blanks where the fraction would be.
-    const bool blank = hasWhole && fraction.numerator == 0;
+    const Token* tokens = section.tokens.data();
+    const std::size_t bar = barOf(section);
+    // A whole number shows its whole part and, where the fraction would be,
+    // blanks under a ? denominator and nothing under a # one; a 0 in the
+    // numerator shows the zero fraction instead (0/1).
+    const bool blank = hasWhole && fraction.numerator == 0 &&
+                       !holds(tokens + section.numeratorBegin, tokens + bar, '0');
+    const bool padBlank =
+        section.fixedDenominator > 0 || holds(tokens + bar, tokens + section.denominatorEnd, '?');
 
     DecimalDigits wholeDigits = DecimalDigits::fromDouble(whole);
     if (blank && wholeDigits.isZero()) {
@@ -128,12 +170,29 @@ void appendFractionSection(const Section& section, double magnitude, std::string
         wholeDigits.count = 1;
         wholeDigits.point = 1;
     }
-    const Token* tokens = section.tokens.data();
+    // Text between the whole part and the numerator shows beside digits,
+    // turns to blanks beside blank ? placeholders and, beside a whole part
+    // that shows nothing, keeps only its spaces.
+    const Token* integerEnd = tokens + section.integerEnd;
+    const bool wholeShown = !wholeDigits.isZero() || holds(tokens, integerEnd, '0');
+    const bool wholeBlank = !wholeShown && holds(tokens, integerEnd, '?');
+    const auto appendBetween = [&](const std::string& text) {
+        if (wholeShown)
+            out += text;
+        else if (wholeBlank)
+            out.append(characterCount(text), ' ');
+        else
+            for (const char c : text)
+                if (c == ' ')
+                    out += c;
+    };
     const PlaceholderLayout layout{section.fractionIntegerDigits, section.grouping, magnitude};
-    appendPlaceholders(tokens, tokens + section.integerEnd, wholeDigits, layout, out);
+    appendPlaceholders(tokens, integerEnd, wholeDigits, layout, out);
     for (std::size_t i = section.integerEnd; i < section.denominatorEnd;) {
         const Token& token = tokens[i];
         if (blank) {
+            if (!padBlank)
+                break;
             const std::size_t width = token.kind == TokenKind::Literal ? characterCount(token.text)
                                       : token.kind == TokenKind::FractionBar && token.count > 0
                                           ? 1 + static_cast<std::size_t>(digitCount(token.count))
@@ -160,8 +219,12 @@ void appendFractionSection(const Section& section, double magnitude, std::string
                               out);
             i = section.denominatorEnd;
         } else {
-            if (token.kind == TokenKind::Literal)
-                out += token.text;
+            if (token.kind == TokenKind::Literal) {
+                if (hasWhole && i < section.numeratorBegin)
+                    appendBetween(token.text);
+                else
+                    out += token.text;
+            }
             ++i;
         }
     }

@@ -81,21 +81,26 @@ void appendGeneral(double value, std::string& out)
         out += "#NUM!"; // what the application shows for a result it cannot hold
         return;
     }
-    const bool negative = value < 0;
+    // The minus sign stands outside the eleven characters.
     const double magnitude = std::fabs(value);
-    const int room = kGeneralWidth - (negative ? 1 : 0);
-    if (negative)
+    const int room = kGeneralWidth;
+    if (value < 0)
         out += '-';
 
     // Whole numbers that fit need no decimal conversion at all.
-    static constexpr double kFits[] = {1e10, 1e11};
-    if (magnitude < kFits[negative ? 0 : 1] && magnitude == std::floor(magnitude)) {
+    if (magnitude < 1e11 && magnitude == std::floor(magnitude)) {
         appendUnsigned(static_cast<std::uint64_t>(magnitude), out);
         return;
     }
 
     DecimalDigits d = DecimalDigits::fromDouble(magnitude);
-    // Below 0.0001 the application switches to scientific notation whatever the width.
+    // A small number keeps decimal notation while all its digits fit
+    // (0.000000123); one that must lose digits to fit rounds in decimal
+    // notation from 0.0001 up and goes scientific below.
+    if (d.point < 0 && 2 - d.point + d.count <= room) {
+        appendDecimal(d, room, out);
+        return;
+    }
     if (d.point >= -3) {
         const std::size_t mark = out.size();
         if (appendDecimal(d, room, out))

@@ -1,7 +1,8 @@
 #pragma once
 // The General format as a cell of standard width shows it: at most 11
-// characters, decimals rounded to fit, scientific notation (1.23457E+12,
-// 1E-05) for numbers whose digits do not fit or that lie below 0.0001.
+// characters besides the minus sign, decimals rounded to fit, scientific
+// notation (1.23457E+12, 1.23457E-05) for numbers whose integer digits do not
+// fit and for numbers below 0.0001 whose digits do not all fit.
 
 #include <string>
 

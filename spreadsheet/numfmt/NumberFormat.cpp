@@ -136,7 +136,10 @@ NumberFormat::NumberFormat(std::string_view code)
                                                      : detail::Comparison::GreaterEqual;
             first.operand = 0;
         }
-        for (int i = 0; compiled->conditional && i < compiled->numberSections; ++i) {
+        // A lone section keeps the minus sign whatever its condition.
+        for (int i = 0;
+             compiled->conditional && compiled->numberSections > 1 && i < compiled->numberSections;
+             ++i) {
             const auto index = static_cast<std::size_t>(i);
             compiled->minusShown[index] = reachedByNonNegative(compiled->sections, index);
         }
@@ -160,7 +163,8 @@ void NumberFormat::format(double value, DateSystem dates, std::string& out) cons
     const Choice choice = chooseSection(compiled.sections, compiled.numberSections,
                                         compiled.conditional, compiled.minusShown, value);
     if (choice.section == nullptr) {
-        appendUnshowable(out);
+        // No condition takes the value: the application falls back to General.
+        detail::appendGeneral(value, out);
         return;
     }
     const Section& section = *choice.section;
@@ -172,9 +176,10 @@ void NumberFormat::format(double value, DateSystem dates, std::string& out) cons
         detail::appendGeneral(negative ? value : magnitude, out);
         return;
     case SectionKind::DateTime: {
-        // The 1900 system cannot show times before its start; the 1904
-        // system shows them with a minus sign.
-        if (negative && dates == DateSystem::Date1900) {
+        // The 1900 system cannot show times before its start, whichever
+        // section a negative value goes through; the 1904 system shows them
+        // with a minus sign.
+        if (value < 0 && dates == DateSystem::Date1900) {
             appendUnshowable(out);
             return;
         }
@@ -244,6 +249,17 @@ std::string NumberFormat::formatText(std::string_view text) const
         }
     }
     return out;
+}
+
+std::size_t formatCodeLength(std::string_view code) noexcept
+{
+    std::size_t units = 0;
+    for (const char c : code) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1; // a four-byte sequence is a surrogate pair
+    }
+    return units;
 }
 
 bool NumberFormat::isDateTime() const noexcept

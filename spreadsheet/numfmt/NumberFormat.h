@@ -3,6 +3,7 @@
 // value in a cell of standard width. A format code is parsed once and then
 // applied to many values.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,8 +27,7 @@ public:
 
     // Appends the displayed text of a number to `out`. A date or time the
     // date system cannot show (negative in the 1900 system, after 12/31/9999)
-    // and a number no conditional section takes show as "########"; nothing
-    // else ever does. Allocates nothing beyond the growth of `out`.
+    // shows as "########"; nothing else ever does. Allocates nothing beyond the growth of `out`.
     void format(double value, DateSystem dates, std::string& out) const;
     std::string format(double value, DateSystem dates = DateSystem::Date1900) const;
 
@@ -43,6 +43,14 @@ private:
     struct Compiled;
     std::shared_ptr<const Compiled> m_compiled;
 };
+
+// The longest format code the application accepts: a file that holds a
+// longer one is damaged, and readers refuse it before it reaches a cell.
+inline constexpr std::size_t kLongestFormatCode = 255;
+
+// The length of a code as the application counts it: UTF-16 code units of
+// its UTF-8 text, so a character outside the Basic Multilingual Plane counts twice.
+std::size_t formatCodeLength(std::string_view code) noexcept;
 
 // The code of a built-in format id as English (United States) shows it, or
 // an empty view for an id with no built-in code.

@@ -38,8 +38,14 @@ std::string spelling(const Token& token)
     case TokenKind::Percent:
     case TokenKind::TextValue:
         return std::string(1, token.ch);
-    case TokenKind::FractionBar:
-        return token.count > 0 ? "/" + std::to_string(token.count) : "/";
+    case TokenKind::FractionBar: {
+        // Appended rather than "/" + to_string(): GCC 12 at -O2 reports a
+        // false -Wrestrict overlap for the latter.
+        std::string text = "/";
+        if (token.count > 0)
+            text += std::to_string(token.count);
+        return text;
+    }
     case TokenKind::Exponent:
         return std::string(1, token.ch) + (token.count ? "+" : "-");
     default:
@@ -61,13 +67,33 @@ void finishDateTime(Section& section)
         std::size_t after = i + 1;
         while (after < tokens.size() && !isDatePart(tokens[after].kind))
             ++after;
+        // After a second too: s:m shows seconds and minutes.
         const bool afterHour = before > 0 && (tokens[before - 1].kind == TokenKind::Hour ||
-                                              tokens[before - 1].kind == TokenKind::ElapsedHours);
+                                              tokens[before - 1].kind == TokenKind::ElapsedHours ||
+                                              tokens[before - 1].kind == TokenKind::Second ||
+                                              tokens[before - 1].kind == TokenKind::ElapsedSeconds);
         const bool beforeSecond =
             after < tokens.size() && (tokens[after].kind == TokenKind::Second ||
                                       tokens[after].kind == TokenKind::ElapsedSeconds);
         if (afterHour || beforeSecond)
             tokens[i].kind = TokenKind::Minute;
+    }
+    // Once a section counts elapsed hours, minutes or seconds, a later plain
+    // h, m or s of the same unit counts them too: [h] "h" shows 75 twice.
+    bool elapsedHours = false, elapsedMinutes = false, elapsedSeconds = false;
+    for (Token& token : tokens) {
+        if (token.kind == TokenKind::ElapsedHours)
+            elapsedHours = true;
+        else if (token.kind == TokenKind::ElapsedMinutes)
+            elapsedMinutes = true;
+        else if (token.kind == TokenKind::ElapsedSeconds)
+            elapsedSeconds = true;
+        else if (token.kind == TokenKind::Hour && elapsedHours)
+            token.kind = TokenKind::ElapsedHours;
+        else if (token.kind == TokenKind::Minute && elapsedMinutes)
+            token.kind = TokenKind::ElapsedMinutes;
+        else if (token.kind == TokenKind::Second && elapsedSeconds)
+            token.kind = TokenKind::ElapsedSeconds;
     }
     std::vector<Token> result;
     result.reserve(tokens.size());

@@ -188,7 +188,15 @@ void OoxmlWorkbook::prepareCellData()
         }
     };
     if (!m_stylesPart.empty())
-        readXml(m_stylesPart, [&](const std::string& xml) { m_styles = Styles(xml); });
+        readXml(m_stylesPart, [&](const std::string& xml) {
+            try {
+                m_styles = Styles(xml);
+            } catch (const Styles::Refused& refused) {
+                throw SpreadsheetError(SpreadsheetError::Kind::Damaged, m_path.string(),
+                                       std::string("The file is damaged: ") + refused.what(),
+                                       m_stylesPart);
+            }
+        });
     if (!m_sharedStringsPart.empty())
         readXml(m_sharedStringsPart,
                 [&](const std::string& xml) { m_sharedStrings = SharedStrings(xml); });

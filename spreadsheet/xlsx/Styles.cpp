@@ -44,10 +44,18 @@ Styles::Styles(std::string_view xml)
                        std::to_string(result.offset));
     const auto root = doc.document_element();
     std::map<int, std::string> codes;
-    for (auto f : child(root, "numFmts").children())
-        if (named(f, "numFmt"))
-            codes[f.attribute("numFmtId").as_int(-1)] =
-                unescaped(f.attribute("formatCode").value());
+    for (auto f : child(root, "numFmts").children()) {
+        if (!named(f, "numFmt"))
+            continue;
+        const int id = f.attribute("numFmtId").as_int(-1);
+        std::string code = unescaped(f.attribute("formatCode").value());
+        // Beyond the application's limit, and a cost on every cell that uses it.
+        if (const std::size_t length = formatCodeLength(code); length > kLongestFormatCode)
+            throw Refused("Number format " + std::to_string(id) + " has a code of " +
+                          std::to_string(length) + " characters; at most " +
+                          std::to_string(kLongestFormatCode) + " are allowed.");
+        codes[id] = std::move(code);
+    }
 
     m_formats.emplace_back();
     std::map<int, std::size_t> formatOf{{0, 0}};

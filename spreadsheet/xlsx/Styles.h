@@ -4,6 +4,7 @@
 
 #include "spreadsheet/numfmt/NumberFormat.h"
 
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -12,8 +13,16 @@ namespace phonalyx::spreadsheet::xlsx {
 
 class Styles {
 public:
+    // Well-formed content that the application refuses (a format code longer
+    // than it allows); the reader reports it as a damaged styles part.
+    class Refused : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     Styles() = default;
-    // Parses styles.xml; throws XmlError for a malformed part.
+    // Parses styles.xml; throws XmlError for a malformed part and Refused
+    // for content the application does not accept.
     explicit Styles(std::string_view xml);
 
     // The number format of cell format `index` (General for an unknown one).

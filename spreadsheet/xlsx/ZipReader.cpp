@@ -294,9 +294,11 @@ std::string ZipReader::read(const ZipEntry& e) const
             fail("the part \"" + e.name +
                  "\" is corrupt (its compressed data does not inflate to its size)");
     }
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION // lets the fuzzer's edits reach the parts
     const uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(out.data()), out.size());
     if (crc != e.crc)
         fail("the part \"" + e.name + "\" fails its checksum");
+#endif
     return out;
 }
 

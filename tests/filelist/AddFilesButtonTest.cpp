@@ -1,6 +1,6 @@
 #include "filelist/AddFilesButton.h"
 
-#include "app/shell/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "filelist/FileListModel.h"
 #include "tests/filelist/ScriptedFileDialogs.h"
 #include "tests/support/ScriptedPrompts.h"

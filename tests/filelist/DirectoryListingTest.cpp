@@ -1,6 +1,6 @@
 #include "filelist/DirectoryListing.h"
 
-#include "app/shell/Failure.h"
+#include "base/Failure.h"
 
 #include <QDir>
 #include <QFile>

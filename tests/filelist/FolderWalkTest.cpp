@@ -1,8 +1,8 @@
 #include "filelist/FolderWalk.h"
 
-#include "app/shell/ErrorReport.h"
-#include "app/shell/Failure.h"
-#include "app/shell/GuardedHandler.h"
+#include "base/ErrorReport.h"
+#include "base/Failure.h"
+#include "base/GuardedHandler.h"
 #include "tests/support/ScriptedPrompts.h"
 
 #include <QDir>

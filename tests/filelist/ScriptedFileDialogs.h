@@ -2,7 +2,7 @@
 // A FileDialogs fake: records each request and answers from queues the test
 // fills; an empty queue answers Cancel. Never blocks.
 
-#include "app/shell/Failure.h"
+#include "base/Failure.h"
 #include "filelist/FileDialogs.h"
 
 #include <deque>

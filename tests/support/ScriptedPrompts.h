@@ -2,7 +2,7 @@
 // A Prompts fake for tests: records every message and text prompt and answers
 // from queues that the test fills. Never blocks.
 
-#include "app/shell/Prompts.h"
+#include "base/Prompts.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QString>

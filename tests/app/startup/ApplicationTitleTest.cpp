@@ -1,6 +1,6 @@
 #include "app/startup/ApplicationTitle.h"
 
-#include "app/shell/ProductInfo.h"
+#include "base/ProductInfo.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QGuiApplication>

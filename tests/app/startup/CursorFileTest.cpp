@@ -1,6 +1,6 @@
 #include "app/startup/CursorFile.h"
 
-#include "app/shell/Failure.h"
+#include "base/Failure.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "StartupFixture.h"
 
-#include "app/shell/ErrorReport.h"
-#include "app/shell/ProductInfo.h"
+#include "base/ErrorReport.h"
+#include "base/ProductInfo.h"
 #include "filelist/FileListView.h"
 
 #include <QBuffer>

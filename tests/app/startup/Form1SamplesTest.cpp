@@ -1,8 +1,8 @@
 #include "StartupFixture.h"
 
-#include "app/shell/ErrorReport.h"
-#include "app/shell/Failure.h"
 #include "app/startup/SampleFiles.h"
+#include "base/ErrorReport.h"
+#include "base/Failure.h"
 
 #include <QFile>
 #include <QPushButton>

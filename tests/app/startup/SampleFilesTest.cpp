@@ -1,7 +1,7 @@
 #include "app/startup/SampleFiles.h"
 
-#include "app/shell/Scramble.h"
 #include "app/startup/SettingsStore.h"
+#include "base/Scramble.h"
 #include "filelist/FileListModel.h"
 #include "tests/support/ScriptedPrompts.h"
 

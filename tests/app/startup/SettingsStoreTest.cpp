@@ -1,6 +1,6 @@
 #include "app/startup/SettingsStore.h"
 
-#include "app/shell/Failure.h"
+#include "base/Failure.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "StartupFixture.h"
 
-#include "app/shell/Scramble.h"
+#include "base/Scramble.h"
 
 #include <QDir>
 #include <QFile>

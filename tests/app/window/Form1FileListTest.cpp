@@ -1,6 +1,6 @@
 #include "tests/app/window/WindowFixture.h"
 
-#include "app/shell/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <QDir>
 #include <QFile>

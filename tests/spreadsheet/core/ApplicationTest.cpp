@@ -75,11 +75,11 @@ TEST_F(ApplicationTest, AFailedOpenAddsNothing)
 
 TEST_F(ApplicationTest, InputBoxAsksTheWindowForCellReferencesOnly)
 {
+    WindowLog log; // outlives the application, whose window writes to it until the end
     Application application;
     application.open(write("book.csv", "a,b\n"));
     EXPECT_EQ(application.inputBox("Pick", 8), std::nullopt) << "no window to ask in";
 
-    WindowLog log;
     application.attachWindow(std::make_unique<FakeWindow>(log, CellRect{1, 1, 2, 2}));
     EXPECT_EQ(application.inputBox("Pick", 2), std::nullopt);
     const std::optional<Range> range = application.inputBox("Pick", 8);
@@ -90,8 +90,8 @@ TEST_F(ApplicationTest, InputBoxAsksTheWindowForCellReferencesOnly)
 
 TEST_F(ApplicationTest, CancelledSelectionGivesNothing)
 {
-    Application application;
     WindowLog log;
+    Application application;
     application.attachWindow(std::make_unique<FakeWindow>(log, std::nullopt));
     EXPECT_EQ(application.inputBox("Pick", 8), std::nullopt);
 }

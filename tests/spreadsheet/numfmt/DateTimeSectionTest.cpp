@@ -109,10 +109,32 @@ constexpr FormatCase kElapsed[] = {
 };
 // clang-format on
 
+// After an elapsed [h], [m] or [s] a plain h, m or s of the same unit counts
+// the elapsed time too; m right after a second is a minute (cached results
+// of the application in the elapsed-time test workbook of a public
+// spreadsheet library).
+// clang-format off
+constexpr FormatCase kElapsedNeighbours[] = {
+    {"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", 3.14159, "It was 75 [yes, 75] hours and 23:53"},
+    {"[s]\" [yes, \"ss\"] seconds\"", 3.14159, "271433 [yes, 271433] seconds"},
+    {"s:m\" @ hour \"[hh]", 3.14159, "53:23 @ hour 75"},
+    {"[h]:m:s.000", 3.14159, "75:23:53.376"},
+    {"[h]:mm:ss", 3.14159, "75:23:53"},
+    {"[ss].000", 3.14159, "271433.376"},
+    {"[hh]:mm:ss.0", 0.0854629629, "02:03:04.0"},
+    {"[hh]:mm", 0, "00:00"},
+    {"h:mm", 0, "0:00"},
+    {"hh:mm", 0, "00:00"},
+};
+// clang-format on
+
 // Negative values and days after 12/31/9999 cannot be shown as dates or
 // times in the 1900 system: the cell shows "########" (the application's
 // knowledge-base article 182247, "Negative Date/Time Value Displayed as Pound
-// Signs"). The 1904 system shows negative values with a minus sign instead.
+// Signs"), whichever section the value goes through. The 1904 system shows
+// negative dates, times and elapsed times with a minus sign instead ("one
+// advantage of the 1904 date system is that it allows you to display
+// negative times", in public guides to the two date systems).
 // clang-format off
 constexpr FormatCase kUnshowable1900[] = {
     {"m/d/yyyy", -1, "########"},
@@ -121,6 +143,9 @@ constexpr FormatCase kUnshowable1900[] = {
     {"m/d/yyyy", 2958466, "########"},
     {"yyyy", 3000000, "########"},
     {"h:mm", 2958465.9999999999, "########"},
+    {"[h]:mm;-[h]:mm", -0.5, "########"},
+    {"h:mm;(h:mm)", -0.25, "########"},
+    {"[<0]h:mm;0", -0.25, "########"},
 };
 // clang-format on
 
@@ -135,6 +160,13 @@ constexpr FormatCase kDates1904[] = {
     {"m/d/yyyy", 2957004, "########"},
     {"h:mm", -0.5, "-12:00"},
     {"m/d/yyyy", -1, "-1/2/1904"},
+    {"m/d/yyyy h:mm", -1.25, "-1/2/1904 6:00"},
+    {"[h]:mm", -1.5, "-36:00"},
+    {"[mm]:ss", -0.01, "-14:24"},
+    {"[ss]", -0.5, "-43200"},
+    {"h:mm:ss AM/PM", -0.75, "-6:00:00 PM"},
+    {"[h]:mm;-[h]:mm", -0.5, "-12:00"},
+    {"h:mm;(h:mm)", -0.25, "(6:00)"},
 };
 // clang-format on
 
@@ -157,6 +189,10 @@ TEST(DateTimeSection, TwelveHourClock)
 TEST(DateTimeSection, ElapsedTime)
 {
     expectShown(kElapsed);
+}
+TEST(DateTimeSection, PlainUnitsAfterElapsedOnes)
+{
+    expectShown(kElapsedNeighbours);
 }
 TEST(DateTimeSection, ValuesNoDateCanShowFillWithHashes)
 {

@@ -37,10 +37,10 @@ constexpr FormatCase kSections[] = {
 // clang-format on
 
 // Conditions: the first section whose condition holds; a section without
-// one takes what is left. A negative value loses its minus sign in a section
-// that only negative values can reach ([<=-25], or the rest after [>=-1]) and
-// keeps it elsewhere: results of the application reported in public issue
-// threads about conditional formats.
+// one takes what is left. Beside other sections a negative value loses its
+// minus sign in a section that only negative values can reach ([<=-25], or
+// the rest after [>=-1]) and keeps it elsewhere: results of the application
+// reported in public issue threads about conditional formats.
 // clang-format off
 constexpr FormatCase kConditions[] = {
     {"[>=100]\"big\";0", 150, "big"},
@@ -49,8 +49,6 @@ constexpr FormatCase kConditions[] = {
     {"[>=1]0;0", -2, "-2"},
     {"[Red][<=-25]General;[Blue][>=25]General;[Green]General;[Yellow]General", -25, "25"},
     {"[Red][<=0]General;[Blue][>=25]General;[Green]General", -25, "-25"},
-    {"[<-10]#\" Wow\"", -20, "20 Wow"},
-    {"[>-10]#\" Wow\"", -5, "-5 Wow"},
     {"[=0]?;#,##0.00", -12.3, "-12.30"},
     {"[>=1000000]#,,\" M\";####.00", -12.3, "-12.30"},
     {"[>=1000000]0.0,,\"M\";[>=1000]0.0,\"K\";0", 2500000, "2.5M"},
@@ -66,11 +64,10 @@ constexpr FormatCase kConditions[] = {
     {"[Red][<0]\"neg\";[Blue][>0]\"pos\";\"zero\"", -3, "neg"},
     {"[<>0]\"set\";\"none\"", 0, "none"},
     {"[Blue][>=1000]#,##0.0,\"K\";0", 12345, "12.3K"},
-    {"[>100]0", 5, "########"},
     // A first section without a condition beside one with it keeps its usual range.
     {"#,##0;[<-2](#,##0.00)", 5, "5"},
     {"#,##0;[<-2](#,##0.00)", -5, "(5.00)"},
-    {"#,##0;[<-2](#,##0.00)", -1, "########"},
+    {"#,##0;[<-2](#,##0.00)", -1, "-1"},
 };
 // clang-format on
 
@@ -90,6 +87,43 @@ TEST(NumberFormat, SectionsForPositiveNegativeAndZero)
 TEST(NumberFormat, ConditionsChooseTheSection)
 {
     expectShown(kConditions);
+}
+
+// A lone conditional section keeps the minus sign of the values it takes,
+// and a value that no condition takes shows as General (cached results of
+// the application in the condition test workbooks of a public spreadsheet
+// library, and the cases recorded in the issue that reported the
+// differences); with conditions on the first two sections the third takes
+// the rest and the text goes through the fourth (published test tables of
+// the application's results for this code).
+// clang-format off
+constexpr FormatCase kConditionFallbacks[] = {
+    {"[=-10]#\" Wow\"", -10, "-10 Wow"},
+    {"[=-10]#\" Wow\"", -11, "-11"},
+    {"[<10]#\" Wow\"", 9, "9 Wow"},
+    {"[<10]#\" Wow\"", 10, "10"},
+    {"[<-10]#\" Wow\"", -11, "-11 Wow"},
+    {"[>-10]#\" Wow\"", -5, "-5 Wow"},
+    {"[>100]0", 5, "5"},
+    {"[>100]0.00", -1234567890123, "-1.23457E+12"},
+    {"[>=100]0\" big\";[>=10]0\" mid\";0\" small\"", 150, "150 big"},
+    {"[>=100]0\" big\";[>=10]0\" mid\";0\" small\"", 15, "15 mid"},
+    {"[>=100]0\" big\";[>=10]0\" mid\";0\" small\"", 1, "1 small"},
+    {"[Red][<=-25]General;[Blue][>=25]General;[Green]General;[Yellow]General", -26.1, "26.1"},
+    {"[Red][<=-25]General;[Blue][>=25]General;[Green]General;[Yellow]General", 25, "25"},
+    {"[Red][<=-25]General;[Blue][>=25]General;[Green]General;[Yellow]General", 0, "0"},
+    {"[Red][<=-25]General;[Blue][>=25]General;[Green]General;[Yellow]General", -1, "-1"},
+    {"[Red][<-25]General;[Blue][>25]General;[Green]General;[Yellow]General", -25, "-25"},
+    {"[Red][<-25]General;[Blue][>25]General;[Green]General;[Yellow]General", -50.1, "50.1"},
+};
+// clang-format on
+
+TEST(NumberFormat, ConditionsWithoutATakerAndLoneConditions)
+{
+    expectShown(kConditionFallbacks);
+    const NumberFormat colours(
+        "[Red][<=-25]General;[Blue][>=25]General;[Green]General;[Yellow]General");
+    EXPECT_EQ(colours.formatText("foo"), "foo");
 }
 TEST(NumberFormat, NumbersUnderTextFormats)
 {

@@ -143,6 +143,21 @@ constexpr FormatCase kLiterals[] = {
 };
 // clang-format on
 
+// A blank ? keeps the width of its digit and, where a thousands separator
+// would follow it, of the separator too (cached results of the application
+// in the number-format test workbook of a public spreadsheet library).
+// clang-format off
+constexpr FormatCase kQuestionMarksWithSeparators[] = {
+    {"?,?????????", 1234567, "    1,234,567"},
+    {"??,???????", 1234567, "  1,234,567"},
+    {"?,???????", 1234567, " 1,234,567"},
+    {"?,???????", -1234567, "- 1,234,567"},
+    {"#,##.#", 1234567, "1,234,567."},
+    {"|??.?|", 1.1, "| 1.1|"},
+    {"|?.??|", 1.1, "|1.1 |"},
+};
+// clang-format on
+
 TEST(NumberSection, DigitPlaceholdersAndRounding)
 {
     expectShown(kDigits);
@@ -150,6 +165,10 @@ TEST(NumberSection, DigitPlaceholdersAndRounding)
 TEST(NumberSection, ThousandsSeparatorsAndScaling)
 {
     expectShown(kThousands);
+}
+TEST(NumberSection, QuestionMarksKeepTheirSeparatorsWidth)
+{
+    expectShown(kQuestionMarksWithSeparators);
 }
 TEST(NumberSection, Percent)
 {

@@ -265,3 +265,65 @@ TEST(XlsxBadInput, EveryTruncationOfASheetFailsCleanly)
         }
     }
 }
+
+// The application caps a format code at 255 characters (counted as UTF-16
+// units); a longer one is a damaged styles part, found before any cell is rendered.
+TEST(XlsxBadInput, FormatCodeLongerThanTheApplicationAllows)
+{
+    const auto withCode = [](const std::string& code) {
+        auto parts = WorkbookBuilder()
+                         .sheet("S", "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row>")
+                         .parts();
+        for (auto& p : parts)
+            if (p.name == "xl/styles.xml")
+                p.content.replace(p.content.find("formatCode=\"0.00\""), 17,
+                                  "formatCode=\"" + code + "\"");
+        return phonalyx::test::zipBytes(parts);
+    };
+    const std::string emoji = "\xF0\x9F\x93\x9E"; // two UTF-16 units
+    struct Case {
+        const char* what;
+        std::string code;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"255 characters", std::string(255, '0'), true},
+        {"256 characters", std::string(256, '0'), false},
+        {"100 KB", std::string(100'000, '0'), false},
+        {"127 pairs and a digit",
+         std::string(1, '0') +
+             [&] {
+                 std::string s;
+                 for (int i = 0; i < 127; ++i)
+                     s += emoji;
+                 return s;
+             }(),
+         true},
+        {"128 pairs",
+         [&] {
+             std::string s;
+             for (int i = 0; i < 128; ++i)
+                 s += emoji;
+             return s;
+         }(),
+         false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = dir / "long.xlsx";
+        phonalyx::test::writeBytes(path, withCode(c.code));
+        try {
+            const auto book = openXlsxWorkbook(path);
+            for (auto* sheet : book->worksheets())
+                sheet->forEachNonEmptyCell(sheet->usedRect(),
+                                           [](CellRef, std::string_view) { return std::nullopt; });
+            EXPECT_TRUE(c.accepted) << "opened without an error";
+        } catch (const SpreadsheetError& error) {
+            EXPECT_FALSE(c.accepted) << error.what();
+            EXPECT_EQ(error.kind(), Kind::Damaged);
+            EXPECT_EQ(error.file(), path.string());
+            EXPECT_EQ(error.part(), "xl/styles.xml");
+        }
+    }
+}

@@ -59,13 +59,13 @@ std::string row(int r, const std::string& cells)
 
 TEST_F(XlsxWrite, WrittenTextReadsBackAndOtherPartsStayByteForByte)
 {
-    auto book =
-        open(WorkbookBuilder()
-                 .sharedStrings({"<t>1-800-FLOWERS</t>"})
-                 .sheet("One",
-                        row(1, "<c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>7</v></c>"))
-                 .sheet("Two", row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c>"))
-                 .part({"xl/media/image1.png", std::string("\x89PNG\r\n\x1a\nbinary", 16), false}));
+    auto book = open(
+        WorkbookBuilder()
+            .sharedStrings({"<t>1-800-FLOWERS</t>"})
+            .sheet("One",
+                   row(1, "<c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>7</v></c>"))
+            .sheet("Two", row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c>"))
+            .part({"xl/media/image1.png", std::string("\x89PNG\r\n\x1a\n\0binary", 15), false}));
     book->worksheets()[0]->setValue({1, 1}, "3569377");
     save(*book);
 
@@ -387,7 +387,7 @@ TEST_F(XlsxWrite, OnlyTheArrayFormulaThatHoldsAWrittenCellGoes)
     sheet.setValue({3, 4}, "in C2:D3");
     sheet.setValue({5, 6}, "beside E5:E6");
     sheet.setValue({9, 2}, "below the others");
-    const auto& xml = save(*book).at("xl/worksheets/sheet1.xml");
+    const std::string xml = save(*book).at("xl/worksheets/sheet1.xml");
     EXPECT_THAT(xml, HasSubstr("<f t=\"array\" ref=\"A1:A9\">"));
     EXPECT_THAT(xml, HasSubstr("<c r=\"C2\"><v>1</v></c>"));
     EXPECT_THAT(xml, HasSubstr("<f t=\"array\" ref=\"E5:E6\">"));
@@ -410,7 +410,7 @@ TEST_F(XlsxWrite, PrefixedSheetsGetPrefixedCells)
     EXPECT_EQ(sheet.text({1, 1}), "abc");
     sheet.setValue({1, 1}, "222");
     sheet.setValue({2, 2}, "new");
-    const auto& xml = save(*book).at("xl/worksheets/sheet1.xml");
+    const std::string xml = save(*book).at("xl/worksheets/sheet1.xml");
     EXPECT_THAT(xml, HasSubstr("<x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>222</x:t></x:is></x:c>"));
     EXPECT_THAT(xml, HasSubstr("<x:row r=\"2\"><x:c r=\"B2\" "
                                "t=\"inlineStr\"><x:is><x:t>new</x:t></x:is></x:c></x:row>"));

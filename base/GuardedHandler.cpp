@@ -1,0 +1,55 @@
+#include "GuardedHandler.h"
+
+#include "base/ErrorReport.h"
+
+namespace phonalyx {
+
+GuardedHandler::GuardedHandler(Prompts& prompts, QString location)
+    : m_prompts(prompts)
+    , m_location(std::move(location))
+{}
+
+bool GuardedHandler::step(int line, const std::function<void()>& body)
+{
+    if (m_ended)
+        return false;
+    m_line = line;
+    try {
+        body();
+        return true;
+    } catch (...) {
+        handleCurrentException();
+        return false;
+    }
+}
+
+bool GuardedHandler::test(int line, const std::function<bool()>& condition)
+{
+    if (m_ended)
+        return false;
+    m_line = line;
+    try {
+        return condition();
+    } catch (...) {
+        handleCurrentException();
+        return !m_ended;
+    }
+}
+
+void GuardedHandler::claim(long number, std::function<void(const Failure&)> action)
+{
+    m_claims[number] = std::move(action);
+}
+
+void GuardedHandler::handleCurrentException()
+{
+    const Failure failure = Failure::fromCurrentException();
+    if (const auto claimed = m_claims.find(failure.number()); claimed != m_claims.end()) {
+        m_ended = true;
+        claimed->second(failure);
+        return;
+    }
+    ReportApplicationError(m_prompts, m_location, m_line, failure.description());
+}
+
+} // namespace phonalyx

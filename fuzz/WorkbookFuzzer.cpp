@@ -1,0 +1,13 @@
+// Fuzz target: a workbook package from bytes, through the whole conversion.
+
+#include "fuzz/FuzzScratch.h"
+#include "fuzz/WorkbookRoundTrip.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    phonalyx::fuzz::roundTripWorkbook(phonalyx::fuzz::writeScratchFile("input.xlsx", data, size));
+    return 0;
+}

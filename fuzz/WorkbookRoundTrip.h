@@ -1,0 +1,15 @@
+#pragma once
+// What a conversion does to one file, for the fuzz targets: open it, show
+// every cell's text, convert every cell, save, and open the result again.
+
+#include <filesystem>
+
+namespace phonalyx::fuzz {
+
+// A source the engine refuses (SpreadsheetError from opening or converting)
+// ends the trip quietly. Once a workbook is open and converted, its save must
+// succeed and the result must open and show its cells; anything else aborts,
+// and so does every exception that is not a SpreadsheetError.
+void roundTripWorkbook(const std::filesystem::path& source);
+
+} // namespace phonalyx::fuzz
