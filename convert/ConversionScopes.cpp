@@ -13,12 +13,30 @@ using spreadsheet::Worksheet;
 // replaced by the keypad digits of its letters.
 void convertCells(Worksheet& sheet, const CellRect& rect, const CellObserver& observer)
 {
+    if (!observer) {
+        sheet.forEachNonEmptyCell(rect, [&](CellRef, std::string_view text) {
+            return std::optional<std::string>(LettersToKeypadDigits(text));
+        });
+        return;
+    }
+    // The observer hears of a cell once it is written, with what the cell
+    // then holds: a table's header may hold other digits than those given
+    // (kept unique, or a default name for an empty one). A cell whose write
+    // fails is not reported.
+    std::optional<CellRef> written;
+    std::string writtenText;
+    const auto report = [&] {
+        if (written)
+            observer(ConvertedCell{sheet, *written, writtenText, sheet.text(*written)});
+        written.reset();
+    };
     sheet.forEachNonEmptyCell(rect, [&](CellRef cell, std::string_view text) {
-        std::string digits = LettersToKeypadDigits(text);
-        if (observer)
-            observer(ConvertedCell{sheet, cell, text, digits});
-        return std::optional<std::string>(std::move(digits));
+        report();
+        written = cell;
+        writtenText.assign(text);
+        return std::optional<std::string>(LettersToKeypadDigits(text));
     });
+    report();
 }
 
 // A1 to the last row and column of the used range, taken once before the scan.

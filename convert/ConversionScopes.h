@@ -19,7 +19,7 @@ struct ConvertedCell {
     spreadsheet::Worksheet& sheet;
     spreadsheet::CellRef cell;
     std::string_view text;
-    std::string_view digits;
+    std::string_view digits; // what the cell holds once written
 };
 using CellObserver = std::function<void(const ConvertedCell&)>;
 

@@ -161,5 +161,32 @@ TEST_F(ConvertXlsxTest, ActiveChartSheetFailsTheFileAndConvertsNothing)
     EXPECT_EQ(out.str(), book + "\tAfter\tA1\tcd\t23\n");
 }
 
+TEST_F(ConvertXlsxTest, DryRunPrintsWhatTheSaveWritesIntoATablesHeader)
+{
+    const std::string book = (folder() / "Table.xlsx").string();
+    WorkbookBuilder()
+        .sheet("T", row(1, text("A1", "ab") + text("B1", "ac") + "<c r=\"C1\"><v>12</v></c>") +
+                        row(2, text("A2", "d") + text("B2", "e") + text("C2", "f")))
+        .table(0, "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                  "id=\"1\" name=\"T1\" displayName=\"T1\" ref=\"A1:C2\"><tableColumns "
+                  "count=\"3\"><tableColumn id=\"1\" name=\"ab\"/><tableColumn id=\"2\" "
+                  "name=\"ac\"/><tableColumn id=\"3\" name=\"12\"/></tableColumns></table>")
+        .save(book);
+    std::ostringstream out, err;
+    ASSERT_EQ(runConvertTool({"--dry-run", book}, out, err, false), 0) << err.str();
+    EXPECT_EQ(out.str(), book + "\tT\tA1\tab\t22\n" + book + "\tT\tB1\tac\t222\n" + book +
+                             "\tT\tC1\t12\tColumn1\n" + book + "\tT\tA2\td\t3\n" + book +
+                             "\tT\tB2\te\t3\n" + book + "\tT\tC2\tf\t3\n");
+
+    std::filesystem::create_directories(folder() / "out");
+    ASSERT_EQ(runConvertTool({"--out", (folder() / "out").string(), book}, out, err, false), 0)
+        << err.str();
+    const auto saved = spreadsheet::Workbook::open(folder() / "out" / "Table.xlsx");
+    spreadsheet::Worksheet& sheet = saved->activeSheet();
+    EXPECT_EQ(sheet.text({1, 1}), "22");
+    EXPECT_EQ(sheet.text({1, 2}), "222");
+    EXPECT_EQ(sheet.text({1, 3}), "Column1");
+}
+
 } // namespace
 } // namespace phonalyx::cli
