@@ -35,14 +35,10 @@ void convertScope(spreadsheet::Workbook& workbook, const ConvertOptions& options
     }
 }
 
-// One line, whatever the reason's text holds.
-std::string failureLine(const std::string& path, std::string reason)
+// One line, whatever the path and the reason's text hold.
+std::string failureLine(const std::string& path, const std::string& reason)
 {
-    for (char& c : reason) {
-        if (c == '\n' || c == '\r' || c == '\t')
-            c = ' ';
-    }
-    return path + ": " + reason;
+    return escapeText(path) + ": " + escapeText(reason);
 }
 
 } // namespace
@@ -79,11 +75,12 @@ FileOutcome convertFile(const std::string& path, const ConvertOptions& options,
     FileOutcome outcome;
     CellObserver observer;
     if (options.dryRun) {
-        observer = [&](const ConvertedCell& cell) {
+        const std::string escapedPath = escapeText(path);
+        observer = [&, escapedPath](const ConvertedCell& cell) {
             std::string& lines = outcome.dryRunLines;
-            lines += path;
+            lines += escapedPath;
             lines += '\t';
-            lines += cell.sheet.name();
+            lines += escapeText(cell.sheet.name());
             lines += '\t';
             lines += spreadsheet::toA1(cell.cell);
             lines += '\t';

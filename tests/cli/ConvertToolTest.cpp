@@ -264,5 +264,17 @@ TEST_F(ConvertToolTest, AFolderIsTakenAsADroppedFolder)
     EXPECT_EQ(result.out.find("lock"), std::string::npos);
 }
 
+TEST_F(ConvertToolTest, PathsAreEscapedInRowsAndErrorLinesAsCellTextsAre)
+{
+    const std::string book = write("odd\nname\tx.csv", "ab\n");
+    const std::string bad = write("bad\nbad\\.xlsb", "PK\x03\x04");
+    const std::string escapedDir = folder().string();
+    const Run result = run({"--dry-run", "--jobs", "1", book, bad});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, escapedDir + "/odd\\nname\\tx.csv\todd\\nname\\tx\tA1\tab\t22\n");
+    EXPECT_EQ(result.err.rfind(escapedDir + "/bad\\nbad\\\\.xlsb: ", 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+}
+
 } // namespace
 } // namespace phonalyx::cli
