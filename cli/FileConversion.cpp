@@ -4,7 +4,10 @@
 #include "convert/SpreadsheetAutomation.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace phonalyx::cli {
 namespace {
@@ -41,6 +44,60 @@ std::string failureLine(const std::string& path, const std::string& reason)
     return escapeText(path) + ": " + escapeText(reason);
 }
 
+// The dry-run lines of one file, held until the file has converted: a file
+// that fails prints none, as it saves nothing. Beyond a few megabytes they
+// wait in an unnamed temporary file rather than in memory.
+class HeldLines {
+public:
+    void add(std::string& lines)
+    {
+        constexpr std::size_t kMemoryLimit = 1 << 20;
+        if (lines.size() < kMemoryLimit || m_fileFailed)
+            return;
+        if (!m_file)
+            m_file.reset(std::tmpfile());
+        if (m_file && std::fwrite(lines.data(), 1, lines.size(), m_file.get()) == lines.size()) {
+            m_inFile += lines.size();
+            lines.clear();
+        } else {
+            m_fileFailed = true; // the rest stays in memory; what the file holds is still whole
+        }
+    }
+
+    // Passes the lines held in the file to `sink`, or puts them before
+    // `lines` when there is no sink; the last lines stay in `lines`.
+    void release(std::string& lines, const LineSink& sink)
+    {
+        if (!m_file)
+            return;
+        std::rewind(m_file.get());
+        std::string held;
+        std::string chunk(1 << 16, '\0');
+        for (std::size_t left = m_inFile; left > 0;) {
+            const std::size_t n =
+                std::fread(chunk.data(), 1, std::min(chunk.size(), left), m_file.get());
+            if (n == 0)
+                break;
+            left -= n;
+            std::string slice = chunk.substr(0, n);
+            if (sink)
+                sink(slice);
+            else
+                held += slice;
+        }
+        m_file.reset();
+        lines.insert(0, held);
+    }
+
+private:
+    struct Close {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, Close> m_file;
+    std::size_t m_inFile = 0;
+    bool m_fileFailed = false;
+};
+
 } // namespace
 
 std::string escapeText(std::string_view text)
@@ -71,8 +128,8 @@ std::string escapeText(std::string_view text)
 FileOutcome convertFile(const std::string& path, const ConvertOptions& options,
                         const LineSink& sink, RunRecord* record)
 {
-    constexpr std::size_t kChunk = 64 * 1024;
     FileOutcome outcome;
+    HeldLines held;
     CellObserver observer;
     if (options.dryRun) {
         const std::string escapedPath = escapeText(path);
@@ -88,8 +145,7 @@ FileOutcome convertFile(const std::string& path, const ConvertOptions& options,
             lines += '\t';
             lines += escapeText(cell.digits);
             lines += '\n';
-            if (sink && lines.size() >= kChunk)
-                sink(lines);
+            held.add(lines);
         };
     }
     try {
@@ -108,6 +164,8 @@ FileOutcome convertFile(const std::string& path, const ConvertOptions& options,
                 record->resultSaved(*target, source);
         }
         application->quit();
+        held.release(outcome.dryRunLines, sink);
+        return outcome;
     } catch (const SpreadsheetError& error) {
         // The engine's message names the file; say which one only when it is
         // another file (the save target), so every line starts with the path.
@@ -118,6 +176,7 @@ FileOutcome convertFile(const std::string& path, const ConvertOptions& options,
     } catch (...) {
         outcome.failure = failureLine(path, "The conversion failed for an unknown reason.");
     }
+    outcome.dryRunLines.clear();
     return outcome;
 }
 

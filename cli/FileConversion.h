@@ -16,8 +16,9 @@ struct FileOutcome {
     std::optional<std::string> failure; // one line naming the file and the reason
 };
 
-// Receives dry-run lines as they accumulate, so a large workbook need not
-// hold them all; it takes what it is given (the string is left empty).
+// Receives the dry-run lines of a file once it has converted (a file that
+// fails has none), in slices; it takes what it is given (the string is left
+// empty).
 using LineSink = std::function<void(std::string& lines)>;
 
 // Lines that no sink took are left in the outcome's dryRunLines. With a

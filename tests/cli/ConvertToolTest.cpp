@@ -276,5 +276,19 @@ TEST_F(ConvertToolTest, PathsAreEscapedInRowsAndErrorLinesAsCellTextsAre)
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 
+TEST_F(ConvertToolTest, DryRunRowsBeyondWhatIsHeldInMemoryComeOutWholeAndInOrder)
+{
+    std::string bytes;
+    for (int row = 0; row < 30000; ++row)
+        bytes += "row " + std::to_string(row) + ",x\n";
+    const std::string book = write("long.csv", bytes);
+    const Run result = run({"--dry-run", "--jobs", "2", book, book + "-missing"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 60000);
+    EXPECT_EQ(result.out.rfind(book + "\tlong\tA1\trow 0\t769\n", 0), 0u);
+    EXPECT_NE(result.out.find("\tA30000\trow 29999\t769\n" + book + "\tlong\tB30000\tx\t9\n"),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace phonalyx::cli

@@ -188,5 +188,22 @@ TEST_F(ConvertXlsxTest, DryRunPrintsWhatTheSaveWritesIntoATablesHeader)
     EXPECT_EQ(sheet.text({1, 3}), "Column1");
 }
 
+TEST_F(ConvertXlsxTest, DryRunOfAFileThatFailsPartWayPrintsNoRows)
+{
+    // Enough unlocked cells before the locked one to fill several slices of output.
+    std::string rows;
+    for (int r = 1; r <= 3000; ++r)
+        rows += row(r, "<c r=\"A" + std::to_string(r) + "\" s=\"" +
+                           std::to_string(test::kStyleUnlocked) +
+                           "\" t=\"inlineStr\"><is><t>some words</t></is></c>");
+    rows += row(3001, text("A3001", "locked"));
+    const std::string guarded = (folder() / "Guarded.xlsx").string();
+    WorkbookBuilder().sheet("G", rows, "<sheetProtection sheet=\"1\"/>").save(guarded);
+    std::ostringstream out, err;
+    EXPECT_EQ(runConvertTool({"--dry-run", "--jobs", "1", guarded}, out, err, false), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind(guarded + ": ", 0), 0u) << err.str();
+}
+
 } // namespace
 } // namespace phonalyx::cli
