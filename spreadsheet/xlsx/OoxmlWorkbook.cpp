@@ -66,10 +66,8 @@ void OoxmlWorkbook::readPackage()
         if (m_workbookPart.empty())
             fail(SpreadsheetError::Kind::UnsupportedFormat,
                  "The package has no main document; it is not a workbook.");
-        std::string contentType;
-        for (const auto& o : parseContentTypeOverrides(readPart("[Content_Types].xml")))
-            if (lowerAscii(o.partName) == lowerAscii(m_workbookPart))
-                contentType = o.contentType;
+        const std::string contentType =
+            contentTypeOf(readPart("[Content_Types].xml"), m_workbookPart);
         if (contentType.find(".binary.") != std::string::npos || m_workbookPart.ends_with(".bin"))
             fail(SpreadsheetError::Kind::UnsupportedFormat,
                  "The file is a binary workbook (.xlsb); its format is not supported.");

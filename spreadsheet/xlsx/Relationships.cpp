@@ -1,6 +1,7 @@
 #include "Relationships.h"
 
 #include "XmlScanner.h"
+#include "ZipReader.h"
 
 #include <algorithm>
 
@@ -100,6 +101,34 @@ std::vector<ContentTypeOverride> parseContentTypeOverrides(std::string_view xml)
         out.push_back(std::move(o));
     }
     return out;
+}
+
+std::string contentTypeOf(std::string_view xml, std::string_view partName)
+{
+    const std::string part = lowerAscii(partName);
+    const auto dot = part.rfind('.');
+    const std::string extension =
+        dot == std::string::npos || part.find('/', dot) != std::string::npos ? std::string()
+                                                                             : part.substr(dot + 1);
+    std::string byExtension;
+    XmlScanner scanner(xml);
+    for (auto token = scanner.next(); token != XmlScanner::Token::End; token = scanner.next()) {
+        if (token != XmlScanner::Token::StartTag)
+            continue;
+        const auto local = scanner.localName();
+        if (local == "Override") {
+            std::string name = unescaped(scanner.attribute("PartName").value_or(""));
+            if (!name.empty() && name.front() == '/')
+                name.erase(0, 1);
+            if (lowerAscii(name) == part)
+                return unescaped(scanner.attribute("ContentType").value_or(""));
+        } else if (local == "Default" && !extension.empty() &&
+                   lowerAscii(unescaped(scanner.attribute("Extension").value_or(""))) ==
+                       extension) {
+            byExtension = unescaped(scanner.attribute("ContentType").value_or(""));
+        }
+    }
+    return byExtension;
 }
 
 std::string withoutSpans(std::string_view xml,

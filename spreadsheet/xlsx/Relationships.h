@@ -43,6 +43,11 @@ struct ContentTypeOverride {
 // The Override elements of [Content_Types].xml. Throws XmlError.
 std::vector<ContentTypeOverride> parseContentTypeOverrides(std::string_view xml);
 
+// The content type that [Content_Types].xml gives a part: its Override, or
+// else the Default of its extension (both matched ignoring case); "" when
+// neither is there. Throws XmlError.
+std::string contentTypeOf(std::string_view contentTypesXml, std::string_view partName);
+
 // `xml` with the given byte spans removed (spans sorted, not overlapping).
 std::string withoutSpans(std::string_view xml,
                          std::vector<std::pair<std::size_t, std::size_t>> spans);

@@ -49,7 +49,7 @@ void OoxmlWorkbook::saveAs(const std::filesystem::path& fileName)
     ZipWriter zip(out);
     try {
         for (const auto& entry : m_zip.entries()) {
-            const std::string key = lowerAscii(entry.name);
+            const std::string key = ZipReader::partKey(entry.name);
             if (const auto sheet = sheetParts.find(key); sheet != sheetParts.end()) {
                 zip.beginEntry(entry.name);
                 sheet->second->write(zip);

@@ -46,6 +46,13 @@ std::string lowerAscii(std::string_view text)
     return out;
 }
 
+std::string ZipReader::partKey(std::string_view name)
+{
+    std::string key = lowerAscii(name);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    return key;
+}
+
 ZipReader::ZipReader(std::filesystem::path path)
     : m_path(std::move(path))
     , m_file(m_path, std::ios::binary)
@@ -182,14 +189,14 @@ void ZipReader::readCentralDirectory()
         e.centralRecord.assign(b.substr(at, recordLen));
         at += recordLen;
 
-        if (e.name.empty() || e.name.find('\\') != std::string::npos || e.name.front() == '/')
+        if (e.name.empty() || e.name.front() == '/' || e.name.front() == '\\')
             fail("the zip entry \"" + e.name + "\" has an invalid name");
         if (e.flags & 1)
             fail("the zip entry \"" + e.name + "\" is encrypted");
         if (e.method != 0 && e.method != 8)
             fail("the zip entry \"" + e.name + "\" uses an unsupported compression method");
         locateData(e);
-        if (!m_byName.emplace(lowerAscii(e.name), m_entries.size()).second)
+        if (!m_byName.emplace(partKey(e.name), m_entries.size()).second)
             fail("the zip entry \"" + e.name + "\" appears twice");
         m_entries.push_back(std::move(e));
     }
@@ -222,7 +229,7 @@ void ZipReader::locateData(ZipEntry& e) const
 
 const ZipEntry* ZipReader::find(std::string_view name) const
 {
-    const auto it = m_byName.find(lowerAscii(name));
+    const auto it = m_byName.find(partKey(name));
     return it == m_byName.end() ? nullptr : &m_entries[it->second];
 }
 

@@ -50,7 +50,11 @@ public:
     const std::vector<ZipEntry>& entries() const noexcept { return m_entries; }
 
     // The entry of a part name (case-insensitive, no leading slash), or null.
+    // Some writers separate the folders of entry names by backslashes; they
+    // are found by the part name all the same.
     const ZipEntry* find(std::string_view name) const;
+    // The key that finds an entry of this name: lower case, '/' separators.
+    static std::string partKey(std::string_view name);
 
     // The inflated bytes of an entry; throws SpreadsheetError (Corrupt).
     std::string read(const ZipEntry& entry) const;
