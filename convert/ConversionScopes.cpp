@@ -50,8 +50,16 @@ void convertSheet(Worksheet& sheet, const CellObserver& observer)
 
 void ConvertWorkbook(spreadsheet::Workbook& workbook, const CellObserver& observer)
 {
-    for (Worksheet* sheet : workbook.worksheets())
+    // Each sheet is let go once the next one begins, so that memory follows
+    // the largest sheet rather than the sum of them (the last one is saved
+    // straight away).
+    Worksheet* previous = nullptr;
+    for (Worksheet* sheet : workbook.worksheets()) {
+        if (previous)
+            previous->release();
         convertSheet(*sheet, observer);
+        previous = sheet;
+    }
 }
 
 void ConvertActiveSheet(spreadsheet::Workbook& workbook, const CellObserver& observer)

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,16 @@ public:
 
     const SheetInfo& info() const noexcept { return m_info; }
     bool loaded() const noexcept { return m_loaded; }
+    // Whether the sheet holds its part and cells in memory (read and not released).
+    bool parsed() const noexcept { return m_loaded && !m_released; }
+    // Lets go of the part and its cells, which are read again when next
+    // needed; written values, dropped formulas and renamed tables stay.
+    void release() override;
     bool changed() const noexcept { return !m_edits.empty() || !m_added.empty(); }
     // Whether the save drops a formula / keeps formulas on this sheet.
     bool removesFormulas() const;
     bool keepsFormulas() const;
-    bool hasFormulas() const noexcept { return !m_data.formulas.empty(); }
+    bool hasFormulas() const noexcept;
     // Marks the shared strings that the cells keep after the writes, and
     // those of the cells written over.
     void markSharedStrings(SharedStringUse& use) const;
@@ -72,6 +78,8 @@ private:
     }
 
     void load();
+    // Calls fn(index, writtenOver) for each cell that refers to a shared string.
+    template <typename Fn> void forEachSharedString(Fn&& fn) const;
     [[noreturn]] void corrupt(const std::string& what) const;
     std::int64_t find(CellRef cell) const;
     // The text of a raw cell value with its references expanded.
@@ -101,6 +109,13 @@ private:
     OoxmlWorkbook& m_book;
     SheetInfo m_info;
     bool m_loaded = false;
+    struct Released {
+        bool hasFormulas = false;
+        bool removesFormulas = false;
+        bool keepsFormulas = false;
+        std::vector<std::uint32_t> keptStrings, writtenOverStrings;
+    };
+    std::optional<Released> m_released; // while the part and its cells are let go
     std::string m_xml;
     SheetData m_data;
     std::vector<std::uint32_t> m_order; // cells in row/column order

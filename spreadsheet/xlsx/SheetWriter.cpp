@@ -262,6 +262,7 @@ private:
 
 void OoxmlWorksheet::write(ZipWriter& zip)
 {
+    load(); // once more, when it was released
     computePromotions();
     m_dropsMultiCellFormula = false;
     for (const auto fi : m_multiCellFormulas)

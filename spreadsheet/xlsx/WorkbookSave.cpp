@@ -54,6 +54,8 @@ void OoxmlWorkbook::saveAs(const std::filesystem::path& fileName)
                 zip.beginEntry(entry.name);
                 sheet->second->write(zip);
                 zip.endEntry();
+                // Memory follows the largest sheet, not the sum of them.
+                sheet->second->release();
             } else if (const auto table = tableParts.find(key); table != tableParts.end()) {
                 zip.addEntry(entry.name, table->second->rewritten());
             } else if (strings && key == lowerAscii(m_sharedStringsPart)) {

@@ -6,6 +6,7 @@
 #include "TempDir.h"
 #include "TestPackage.h"
 #include "spreadsheet/core/SpreadsheetError.h"
+#include "spreadsheet/xlsx/OoxmlWorksheet.h"
 #include "spreadsheet/xlsx/XlsxWorkbook.h"
 #include "spreadsheet/xlsx/ZipReader.h"
 
@@ -270,6 +271,31 @@ TEST_F(XlsxWrite, ReplacedSharedStringsDoNotStayReadableInTheSavedFile)
     EXPECT_EQ(saved->worksheets()[0]->text({2, 1}), "kept");
     EXPECT_EQ(saved->worksheets()[1]->text({1, 2}), "on the other sheet");
     EXPECT_EQ(saved->worksheets()[2]->text({1, 3}), "in single quotes");
+}
+
+TEST_F(XlsxWrite, ReleasedSheetsKeepWhatWasWrittenAndAreReadAgainWhenNeeded)
+{
+    auto book = open(
+        WorkbookBuilder()
+            .sharedStrings({"<t>Secret</t>", "<t>kept</t>"})
+            .sheet("One",
+                   row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><f>1+1</f><v>2</v></c>"))
+            .sheet("Two", row(1, "<c r=\"A1\" t=\"s\"><v>1</v></c>")));
+    auto one = book->worksheets()[0];
+    auto& parsedOne = dynamic_cast<xlsx::OoxmlWorksheet&>(*one);
+    one->setValue({1, 1}, "732738");
+    one->release();
+    EXPECT_FALSE(parsedOne.parsed());
+    book->worksheets()[1]->setValue({1, 2}, "new");
+    const auto parts = save(*book);
+    EXPECT_FALSE(parsedOne.parsed()) << "let go again once written";
+    EXPECT_THAT(parts.at("xl/sharedStrings.xml"), HasSubstr("<si><t/></si><si><t>kept</t></si>"));
+    EXPECT_THAT(parts.at("xl/workbook.xml"), HasSubstr("fullCalcOnLoad=\"1\""));
+    EXPECT_EQ(one->text({1, 1}), "732738") << "read again with what was written";
+    EXPECT_TRUE(parsedOne.parsed());
+    const auto saved = reopen();
+    EXPECT_EQ(saved->worksheets()[0]->text({1, 1}), "732738");
+    EXPECT_EQ(saved->worksheets()[1]->text({1, 2}), "new");
 }
 
 TEST_F(XlsxWrite, TableHeadersStayUniqueNamesAndReferencesFollow)
