@@ -21,15 +21,14 @@ int main(int argc, char** argv)
 
     phonalyx::QtPrompts prompts;
     phonalyx::QtFileDialogs dialogs;
-    phonalyx::Form1 form(prompts, dialogs);
+    phonalyx::StartupServices services(std::make_unique<phonalyx::SettingsStore>());
+    phonalyx::Form1 form(prompts, dialogs, services);
     prompts.setParent(&form);
     dialogs.setParent(&form);
-    auto* services =
-        new phonalyx::StartupServices(std::make_unique<phonalyx::SettingsStore>(), &form);
     new phonalyx::EndProcessOnClose(form);
 
     form.Form_Load();
-    if (services->programMustEnd())
+    if (services.programMustEnd())
         return EXIT_FAILURE; // the load told the user why; the window never showed
     form.show();
     return application.exec();

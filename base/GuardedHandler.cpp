@@ -4,8 +4,19 @@
 
 namespace phonalyx {
 
+void ReportStepFailures(Prompts& prompts, const std::vector<StepFailure>& failures)
+{
+    for (const StepFailure& kept : failures)
+        ReportApplicationError(prompts, kept.location, kept.line, kept.failure.description());
+}
+
 GuardedHandler::GuardedHandler(Prompts& prompts, QString location)
-    : m_prompts(prompts)
+    : m_prompts(&prompts)
+    , m_location(std::move(location))
+{}
+
+GuardedHandler::GuardedHandler(std::vector<StepFailure>& kept, QString location)
+    : m_kept(&kept)
     , m_location(std::move(location))
 {}
 
@@ -49,7 +60,10 @@ void GuardedHandler::handleCurrentException()
         claimed->second(failure);
         return;
     }
-    ReportApplicationError(m_prompts, m_location, m_line, failure.description());
+    if (m_kept)
+        m_kept->push_back(StepFailure{m_location, m_line, failure});
+    else
+        ReportApplicationError(*m_prompts, m_location, m_line, failure.description());
 }
 
 } // namespace phonalyx

@@ -11,6 +11,8 @@
 //
 // A handler may claim a failure number before the report: the claim's action
 // runs instead of the report and the handler ends (later steps do nothing).
+// A handler given a list instead of prompts keeps its failures there, in
+// order, for its caller to present.
 
 #include "base/Failure.h"
 #include "base/Prompts.h"
@@ -18,12 +20,26 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace phonalyx {
 
+// A failure a handler kept instead of reporting: where and at which step.
+struct StepFailure {
+    QString location;
+    int line = 0;
+    Failure failure;
+};
+
+// Shows each kept failure as the "Application Error" report, in order.
+void ReportStepFailures(Prompts& prompts, const std::vector<StepFailure>& failures);
+
 class GuardedHandler {
 public:
+    // Failures are reported through `prompts` as they happen.
     GuardedHandler(Prompts& prompts, QString location);
+    // Failures are appended to `kept`, which must outlive the handler.
+    GuardedHandler(std::vector<StepFailure>& kept, QString location);
 
     // Runs `body` as step `line`. Returns true when it completed, false when it
     // failed (after the report) or the handler has ended.
@@ -49,7 +65,8 @@ public:
 private:
     void handleCurrentException();
 
-    Prompts& m_prompts;
+    Prompts* m_prompts = nullptr;
+    std::vector<StepFailure>* m_kept = nullptr;
     QString m_location;
     int m_line = 0;
     bool m_ended = false;

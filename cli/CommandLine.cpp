@@ -78,6 +78,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, unsigned
             options.dryRun = true;
             continue;
         }
+        if (argument == "--recalculate") {
+            options.recalculate = true;
+            continue;
+        }
         // The options that take a value, as "--name value" or "--name=value".
         std::string value;
         const std::size_t equals = argument.find('=');
@@ -145,7 +149,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, unsigned
 std::string usageText()
 {
     return "Usage: phonalyx-convert [--scope entire|active|block] [--block REF]\n"
-           "                        (--out DIR | --dry-run) [--jobs N] PATH...\n"
+           "                        (--out DIR | --dry-run) [--recalculate] [--jobs N]\n"
+           "                        PATH...\n"
            "\n"
            "Replaces the text of every non-empty cell in scope by the telephone-keypad\n"
            "digits of its letters (1-800-FLOWERS becomes 3569377).\n"
@@ -157,14 +162,18 @@ std::string usageText()
            "  --out DIR      save each converted workbook in DIR under its own name\n"
            "  --dry-run      save nothing; print path, sheet, cell, text and digits of\n"
            "                 each converted cell, separated by tabs\n"
+           "  --recalculate  calculate every formula afresh instead of trusting the\n"
+           "                 results stored in the file; a formula that cannot be\n"
+           "                 calculated fails its file\n"
            "  --jobs N       convert up to N files at once (default: the number of cores)\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
-           "PATH is a workbook (.xlsx, .xlsm, .xltx, .xltm, .csv, .tsv, .txt) or a folder,\n"
-           "whose files and subfolders' files are all taken.\n"
+           "PATH is a workbook (.xlsx, .xlsm, .xltx, .xltm, .xls, .xlt, .csv, .tsv, .txt) or a\n"
+           "folder, whose files and subfolders' files are all taken.\n"
            "\n"
-           "Exit status: 0 when every file converted, 1 when any failed, 2 for wrong usage.\n";
+           "Exit status: 0 when every file converted, 1 when any failed or a folder could\n"
+           "not be read completely, 2 for wrong usage.\n";
 }
 
 } // namespace phonalyx::cli

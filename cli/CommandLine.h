@@ -1,7 +1,7 @@
 #pragma once
 // The options of phonalyx-convert, read from its arguments:
 // [--scope entire|active|block] [--block REF] (--out DIR | --dry-run)
-// [--jobs N] PATH...
+// [--recalculate] [--jobs N] PATH...
 
 #include "spreadsheet/core/CellRef.h"
 
@@ -19,6 +19,7 @@ struct ConvertOptions {
     std::optional<spreadsheet::BlockRef> block;
     std::optional<std::filesystem::path> outDir; // unset for a dry run
     bool dryRun = false;
+    bool recalculate = false; // calculate every formula, trusting no cached result
     unsigned jobs = 1;
     std::vector<std::string> paths; // as given
 };

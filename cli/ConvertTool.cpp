@@ -2,41 +2,16 @@
 
 #include "cli/BatchRun.h"
 #include "cli/CommandLine.h"
-#include "cli/StderrPrompts.h"
+#include "cli/FolderArguments.h"
 
-#include "base/Paths.h"
-#include "filelist/FolderWalk.h"
-
+#include <algorithm>
 #include <thread>
-
-namespace phonalyx::cli {
-namespace {
 
 #ifndef PHONALYX_VERSION
 #define PHONALYX_VERSION "unknown"
 #endif
 
-// A folder becomes the files found in it and its subfolders, taken as a
-// folder dropped on the file list takes them; files stay as given.
-std::vector<std::string> expandPaths(const std::vector<std::string>& paths, std::ostream& err)
-{
-    std::vector<std::string> files;
-    StderrPrompts prompts(err);
-    for (const std::string& path : paths) {
-        const QString folder = QString::fromStdString(path);
-        if (!FolderExists(folder)) {
-            files.push_back(path);
-            continue;
-        }
-        const QStringList found =
-            folderTreeFiles(folder, QStringLiteral("*.*"), prompts, kListDropLocation, [] {});
-        for (const QString& file : found)
-            files.push_back(file.toStdString());
-    }
-    return files;
-}
-
-} // namespace
+namespace phonalyx::cli {
 
 int runConvertTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                    bool errIsTerminal)
@@ -57,8 +32,11 @@ int runConvertTool(const std::vector<std::string>& arguments, std::ostream& out,
     case CommandLine::Action::Convert:
         break;
     }
-    const std::vector<std::string> files = expandPaths(commandLine.options.paths, err);
-    return runBatch(files, commandLine.options, out, err, errIsTerminal);
+    const ExpandedPaths expanded = expandPaths(commandLine.options.paths);
+    for (const std::string& failure : expanded.failures)
+        err << failure << '\n';
+    const int status = runBatch(expanded.files, commandLine.options, out, err, errIsTerminal);
+    return expanded.failures.empty() ? status : std::max(status, 1);
 }
 
 } // namespace phonalyx::cli

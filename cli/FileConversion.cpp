@@ -157,6 +157,8 @@ FileOutcome convertFile(const std::string& path, const ConvertOptions& options,
             record->checkResultFree(*target, source);
         const auto application = OpenWorkbookInExcel(path);
         spreadsheet::Workbook& workbook = application->workbook(application->workbooksCount());
+        if (options.recalculate)
+            workbook.recalculateEverything();
         convertScope(workbook, options, observer);
         if (target) {
             workbook.saveAs(*target);

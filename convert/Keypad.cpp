@@ -1,6 +1,5 @@
 #include "Keypad.h"
 
-#include <QList>
 #include <array>
 
 namespace phonalyx {
@@ -12,19 +11,6 @@ constexpr std::array<char, 26> kDigitOfLetter = {'2', '2', '2', '3', '3', '3', '
                                                  '5', '5', '5', '6', '6', '6', '7', '7', '7',
                                                  '7', '8', '8', '8', '9', '9', '9', '9'};
 
-constexpr char32_t kKelvinSign = 0x212A;           // lower-cases to 'k'
-constexpr char32_t kCapitalIWithDotAbove = 0x0130; // lower-cases to 'i'
-
-// The only non-ASCII characters whose lower-case form is an ASCII letter.
-char keypadDigitOfNonAscii(char32_t c) noexcept
-{
-    if (c == kKelvinSign)
-        return keypadDigitOfAscii('k');
-    if (c == kCapitalIWithDotAbove)
-        return keypadDigitOfAscii('i');
-    return 0;
-}
-
 } // namespace
 
 char keypadDigitOfAscii(char c) noexcept
@@ -34,40 +20,6 @@ char keypadDigitOfAscii(char c) noexcept
     if (c >= 'A' && c <= 'Z')
         return kDigitOfLetter[static_cast<std::size_t>(c - 'A')];
     return 0;
-}
-
-QString FilterChars(const QString& text, const QString& set)
-{
-    QString result;
-    result.reserve(text.size());
-    for (QChar c : text) {
-        if (!set.contains(c))
-            result.append(c);
-    }
-    return result;
-}
-
-QString RemoveDigits(const QString& text)
-{
-    return FilterChars(text, QStringLiteral("0123456789"));
-}
-
-QString LettersToKeypadDigits(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    const QString withoutDigits = RemoveDigits(text);
-    QString result;
-    // Character by character with the simple (one-to-one) case mapping, so that
-    // lower-casing never changes the number of characters walked.
-    for (char32_t c : withoutDigits.toUcs4()) {
-        const char32_t lower = QChar::toLower(c);
-        const char digit =
-            lower < 0x80 ? keypadDigitOfAscii(static_cast<char>(lower)) : keypadDigitOfNonAscii(c);
-        if (digit != 0)
-            result.append(QLatin1Char(digit));
-    }
-    return result;
 }
 
 std::string LettersToKeypadDigits(std::string_view utf8)

@@ -1,6 +1,7 @@
 #include "convert/SpreadsheetAutomation.h"
 
 #include "convert/ProcessList.h"
+#include "spreadsheet/core/AsciiCase.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -13,10 +14,7 @@ bool isSpreadsheetProgram(const std::string& name)
     if (name == "soffice.bin" || name == "gnumeric")
         return true;
     // Windows file names are compared without regard to case.
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper == "EXCEL.EXE";
+    return spreadsheet::equalsIgnoringAsciiCase(name, "EXCEL.EXE");
 }
 
 QString notInstalledText()

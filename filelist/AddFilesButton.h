@@ -20,7 +20,8 @@ inline const QString kTooManyFilesText =
     QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the "
                    "\"Add All\" button.");
 
-// The guarded click handler, lines 100 to 134.
+// The guarded click handler, steps 100 to 134 (the numbers its failure
+// reports give as lines).
 void addFilesFromDialog(FileListModel& list, FileDialogs& dialogs, Prompts& prompts);
 
 } // namespace phonalyx

@@ -46,10 +46,9 @@ void addDroppedPaths(FileListModel& list, const QStringList& paths, Prompts& pro
             continue;
         }
         // Each folder walks with a folder list of its own.
-        const FolderWalk walk{
-            prompts, {}, [&list](const QString& file) { list.AddEntry(file); }, {}, {}};
-        GuardedHandler guard(prompts, kListDropLocation);
-        AddFolderTreeFiles(guard, path, QStringLiteral("*.*"), walk);
+        const FolderWalk walk{{}, [&list](const QString& file) { list.AddEntry(file); }, {}, {}};
+        ReportStepFailures(
+            prompts, AddFolderTreeFiles(kListDropLocation, path, QStringLiteral("*.*"), walk));
     }
 }
 

@@ -38,12 +38,10 @@ void addAllFilesInFolder(const FolderScan& scan)
     guard.step(334, [&] { scan.settings.write(kLastFolderKey, lastFolder); });
 
     guard.step(110, [&] { scan.pointer.set(PointerKind::Busy); });
-    const FolderWalk walk{scan.prompts,
-                          scan.letEventsRun,
-                          [&scan](const QString& file) { scan.list.AddEntry(file); },
-                          {},
-                          {}};
-    AddFolderTreeFiles(guard, folder, QStringLiteral("*.") + answer, walk);
+    const FolderWalk walk{
+        scan.letEventsRun, [&scan](const QString& file) { scan.list.AddEntry(file); }, {}, {}};
+    ReportStepFailures(scan.prompts, AddFolderTreeFiles(guard.location(), folder,
+                                                        QStringLiteral("*.") + answer, walk));
     guard.step(132, [&] { scan.pointer.set(PointerKind::Default); });
 }
 

@@ -39,7 +39,8 @@ struct FolderScan {
     std::function<void()> letEventsRun;
 };
 
-// The guarded click handler: lines 100 to 108, 333, 334, 110 to 132.
+// The guarded click handler: steps 100 to 108, 333, 334 and 110 to 132 (the
+// numbers its failure reports give as lines).
 void addAllFilesInFolder(const FolderScan& scan);
 
 } // namespace phonalyx

@@ -22,7 +22,7 @@ bool fitsPathLimit(const QString& text)
     return text.toUtf8().size() < kPathLimitBytes;
 }
 
-// Line 158: drive roots are always entered; otherwise hidden system folders,
+// Step 158: drive roots are always entered; otherwise hidden system folders,
 // links or not, are skipped.
 bool entersFolder(const QString& folder)
 {
@@ -64,9 +64,9 @@ bool firstVisit(const QString& folder, const FolderWalk& walk)
     return walk.enteredFolders.insert(QByteArray(resolved)).second;
 }
 
-// Lines 108 to 148 for one folder F: its accepted direct subfolders are
-// appended to `level`. Returns false when F is missing or refused and is to be
-// dropped from the folder list.
+// Steps 108 to 148 (the numbers a failure is reported with) for one folder F:
+// its accepted direct subfolders are appended to `level`. Returns false when F is missing or
+// refused and is to be dropped from the folder list.
 bool collectSubfolders(GuardedHandler& guard, const QString& folder, QStringList& level,
                        const FolderWalk& walk)
 {
@@ -148,9 +148,12 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
     return kept;
 }
 
-void GetSubDirectories2016(QStringList& folders, bool recurse, const FolderWalk& walk)
+namespace {
+
+void getSubDirectories(QStringList& folders, bool recurse, const FolderWalk& walk,
+                       std::vector<StepFailure>& failures)
 {
-    GuardedHandler guard(walk.prompts, kGetSubDirectoriesLocation);
+    GuardedHandler guard(failures, kGetSubDirectoriesLocation);
     QStringList level;
     const QStringList current = folders; // entries may be dropped from `folders` on the way
     for (const QString& folder : current) {
@@ -158,7 +161,7 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, const FolderWalk&
             folders.removeAt(folders.indexOf(folder));
     }
     if (recurse && !level.isEmpty())
-        guard.step(150, [&] { GetSubDirectories2016(level, true, walk); });
+        guard.step(150, [&] { getSubDirectories(level, true, walk, failures); });
     for (const QString& entry : std::as_const(level)) {
         if (!guard.test(154, [&] { return FolderExists(entry); }))
             continue;
@@ -169,15 +172,27 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, const FolderWalk&
     }
 }
 
-void AddFolderTreeFiles(GuardedHandler& guard, const QString& folder, const QString& pattern,
-                        const FolderWalk& walk)
+} // namespace
+
+std::vector<StepFailure> GetSubDirectories2016(QStringList& folders, bool recurse,
+                                               const FolderWalk& walk)
 {
+    std::vector<StepFailure> failures;
+    getSubDirectories(folders, recurse, walk, failures);
+    return failures;
+}
+
+std::vector<StepFailure> AddFolderTreeFiles(const QString& location, const QString& folder,
+                                            const QString& pattern, const FolderWalk& walk)
+{
+    std::vector<StepFailure> failures;
+    GuardedHandler guard(failures, location);
     QStringList folders;
     guard.step(112, [&] { folders = QStringList{folder + kSlash}; });
     guard.step(114, [&] {
         walk.enteredFolders.clear();
         firstVisit(folders.value(0), walk);
-        GetSubDirectories2016(folders, true, walk);
+        getSubDirectories(folders, true, walk, failures);
     });
     for (QString current : std::as_const(folders)) {
         guard.step(118, [&] { current.chop(1); });
@@ -196,20 +211,20 @@ void AddFolderTreeFiles(GuardedHandler& guard, const QString& folder, const QStr
         // Between folders the window repaints, also while files are added.
         walk.yieldToEvents();
     }
+    return failures;
 }
 
-QStringList folderTreeFiles(const QString& folder, const QString& pattern, Prompts& prompts,
-                            const QString& location, std::function<void()> letEventsRun)
+FolderTree folderTreeFiles(const QString& folder, const QString& pattern, const QString& location,
+                           std::function<void()> letEventsRun,
+                           std::function<QStringList(const QString&)> listSubfolders)
 {
-    QStringList files;
-    const FolderWalk walk{prompts,
-                          std::move(letEventsRun),
-                          [&files](const QString& path) { files.append(path); },
-                          {},
+    FolderTree tree;
+    const FolderWalk walk{std::move(letEventsRun),
+                          [&tree](const QString& path) { tree.files.append(path); },
+                          std::move(listSubfolders),
                           {}};
-    GuardedHandler guard(prompts, location);
-    AddFolderTreeFiles(guard, folder, pattern, walk);
-    return files;
+    tree.failures = AddFolderTreeFiles(location, folder, pattern, walk);
+    return tree;
 }
 
 } // namespace phonalyx

@@ -4,17 +4,19 @@
 // DirectoryListing.h). Hidden system folders, folders with unsafe names and
 // over-long paths are never entered; names starting with "~" and files whose
 // attribute value is exactly hidden + archive are not added. Window events
-// run between folders so the window repaints during a long scan.
+// run between folders so the window repaints during a long scan. The walk
+// shows nothing itself: it returns its failures, each with the step and the
+// handler it happened in, and each caller presents them in its own way.
+
+#include "base/GuardedHandler.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace phonalyx {
-
-class GuardedHandler;
-class Prompts;
 
 inline const QString kGetSubDirectoriesLocation =
     QStringLiteral("in QuorvelTitle2021/08/31.AddFolder.GetSubDirectories2016 ");
@@ -26,9 +28,6 @@ inline const QString kListDropLocation =
 inline constexpr int kPathLimitBytes = 4096;
 
 struct FolderWalk {
-    // Failures of the subfolder routine other than a missing or refused
-    // folder are reported here.
-    Prompts& prompts;
     // Lets pending window events run; QCoreApplication::processEvents when empty.
     std::function<void()> letEventsRun;
     // Receives each accepted file, in order.
@@ -52,20 +51,30 @@ struct FolderWalk {
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
 
 // Appends to `folders` (each ending in "/") all accepted subfolders of every
-// depth, breadth-first and grouped by parent; drops, without a message, each
+// depth, breadth-first and grouped by parent; drops, without a failure, each
 // entry whose subfolders cannot be listed because it is missing or refused.
-void GetSubDirectories2016(QStringList& folders, bool recurse, const FolderWalk& walk);
+// Returns the other failures, at kGetSubDirectoriesLocation.
+std::vector<StepFailure> GetSubDirectories2016(QStringList& folders, bool recurse,
+                                               const FolderWalk& walk);
 
-// Lines 112 to 130 of the handler that `guard` runs: every accepted file of
-// the tree under `folder` matching `pattern`, through walk.addEntry.
-void AddFolderTreeFiles(GuardedHandler& guard, const QString& folder, const QString& pattern,
-                        const FolderWalk& walk);
+// Steps 112 to 128 of the calling handler, whose `location` the failures of
+// those steps carry: every accepted file of the tree under `folder` matching
+// `pattern`, through walk.addEntry. Returns the failures of the whole walk in
+// the order they happened.
+std::vector<StepFailure> AddFolderTreeFiles(const QString& location, const QString& folder,
+                                            const QString& pattern, const FolderWalk& walk);
+
+struct FolderTree {
+    QStringList files;
+    std::vector<StepFailure> failures;
+};
 
 // The walk without a window: the accepted files under `folder`, exactly as a
-// folder dropped on the list adds them with the pattern "*.*". Failures go
-// to `prompts`, with `location` for the steps outside the subfolder routine.
-QStringList folderTreeFiles(const QString& folder, const QString& pattern, Prompts& prompts,
-                            const QString& location = kListDropLocation,
-                            std::function<void()> letEventsRun = {});
+// folder dropped on the list adds them with the pattern "*.*", and the
+// failures met on the way (at `location` outside the subfolder routine).
+FolderTree folderTreeFiles(const QString& folder, const QString& pattern,
+                           const QString& location = kListDropLocation,
+                           std::function<void()> letEventsRun = {},
+                           std::function<QStringList(const QString&)> listSubfolders = {});
 
 } // namespace phonalyx

@@ -24,8 +24,7 @@ std::vector<std::filesystem::path> inputsOf(const std::filesystem::path& root)
         files.push_back(root);
     } else if (std::filesystem::is_directory(root, error)) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-            if (entry.is_regular_file() && entry.path().filename().string().front() != '.' &&
-                entry.path().filename() != "README.md")
+            if (entry.is_regular_file() && entry.path().filename().string().front() != '.')
                 files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());

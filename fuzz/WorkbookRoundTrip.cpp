@@ -45,9 +45,18 @@ void roundTripWorkbook(const std::filesystem::path& source)
     try {
         workbook = Workbook::open(source);
         showEveryCell(*workbook);
-        ConvertWorkbook(*workbook);
     } catch (const SpreadsheetError&) {
         return; // refused: what a user sees as one failed file
+    }
+    // Sheet by sheet, so that a refusal on one (a protected cell) still
+    // leaves the others converted for the save.
+    for (Worksheet* sheet : workbook->worksheets()) {
+        const spreadsheet::CellRect used = sheet->usedRect();
+        try {
+            ConvertBlock(*workbook,
+                         spreadsheet::Range(*sheet, {1, 1, used.lastRow, used.lastColumn}));
+        } catch (const SpreadsheetError&) {
+        }
     }
 
     const std::filesystem::path result = scratchFolder() / ("result" + source.extension().string());

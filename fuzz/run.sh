@@ -30,6 +30,11 @@ mkdir -p "$work/corpus" "fuzz/regressions/$target"
 dict=()
 [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
 
+# The targets save through the engine's atomic write, which syncs to disk;
+# on a memory file system that costs nothing and fuzzing runs many times faster.
+if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # -timeout: an input taking 10 s is a hang; -rss_limit_mb: a blow-up.

@@ -11,6 +11,8 @@ packages=(
   fonts-liberation
   # independent checks of the workbooks we write, used by the tests
   python3 python3-openpyxl xsltproc libxml2-utils unzip
+  # independent readers of the legacy .xls workbooks we write
+  python3-xlrd libreoffice-calc-nogui gnumeric
 )
 
 missing=()

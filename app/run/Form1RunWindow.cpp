@@ -17,13 +17,6 @@ Form1RunWindow::Form1RunWindow(Form1& form, std::filesystem::path procRoot)
     setObjectName(QStringLiteral("conversionRun"));
 }
 
-Form1RunWindow& Form1RunWindow::of(Form1& form)
-{
-    if (auto* existing = form.findChild<Form1RunWindow*>(QString(), Qt::FindDirectChildrenOnly))
-        return *existing;
-    return *new Form1RunWindow(form);
-}
-
 int Form1RunWindow::EntryCount()
 {
     return m_form.ListView1()->EntryCount();

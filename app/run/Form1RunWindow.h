@@ -2,8 +2,8 @@
 // The main window as the conversion run sees it: the list, the results folder
 // box, the scope options, the pointer and the prompts of Form1, progress in
 // the window title, and the engine's workbook window for the block scope.
-// Lives as a child of Form1, so the run's running flag lasts as long as the
-// window.
+// Lives as a child of Form1 (Form1::runWindow makes it), so the run's
+// running flag lasts as long as the window.
 
 #include "convert/ConversionRun.h"
 
@@ -18,10 +18,7 @@ class Form1RunWindow final : public QObject, public RunWindow {
     Q_OBJECT
 public:
     // `procRoot` is where running spreadsheet programs are looked for.
-    explicit Form1RunWindow(Form1& form, std::filesystem::path procRoot = "/proc");
-
-    // The one instance of `form`, made on first use.
-    static Form1RunWindow& of(Form1& form);
+    Form1RunWindow(Form1& form, std::filesystem::path procRoot);
 
     ConversionRun& run() noexcept { return m_run; }
 

@@ -50,7 +50,7 @@ void takeSnapshotWhileEmpty(StartupServices& services, const QString& programFol
 
 void Form1::Form_Load()
 {
-    StartupServices& services = StartupServices::of(*this);
+    StartupServices& services = this->services();
     SettingsStore& settings = services.settings();
     GuardedHandler guard(prompts(), kFormLoadLocation);
 

@@ -11,7 +11,7 @@ namespace phonalyx {
 
 void Form1::PushButton3_Click()
 {
-    StartupServices& services = StartupServices::of(*this);
+    StartupServices& services = this->services();
     GuardedHandler guard(prompts(),
                          QStringLiteral("in Phonalyx2021/08/31.Form1.PushButton3_Click "));
     guard.step(100, [&] {

@@ -18,7 +18,7 @@ namespace {
 // is told once; the window keeps working with what the user chose.
 void writeSetting(Form1& form, const QString& key, const QString& value)
 {
-    StartupServices& services = StartupServices::of(form);
+    StartupServices& services = form.services();
     try {
         services.settings().write(key, value);
     } catch (const Failure& failure) {

@@ -7,9 +7,8 @@
 
 namespace phonalyx {
 
-StartupServices::StartupServices(std::unique_ptr<SettingsStore> settings, QObject* window)
-    : QObject(window)
-    , desktopLocation([] { return DesktopOrHomeLocation(); })
+StartupServices::StartupServices(std::unique_ptr<SettingsStore> settings)
+    : desktopLocation([] { return DesktopOrHomeLocation(); })
     , random(systemRandomSource())
     , openUrl(systemUrlOpener())
     , letEventsRun([] { QCoreApplication::processEvents(); })
@@ -19,12 +18,5 @@ StartupServices::StartupServices(std::unique_ptr<SettingsStore> settings, QObjec
 }
 
 StartupServices::~StartupServices() = default;
-
-StartupServices& StartupServices::of(QObject& window)
-{
-    if (auto* attached = window.findChild<StartupServices*>(QString(), Qt::FindDirectChildrenOnly))
-        return *attached;
-    return *new StartupServices(std::make_unique<SettingsStore>(), &window);
-}
 
 } // namespace phonalyx

@@ -2,8 +2,8 @@
 // What start-up, the settings handlers and the sample files use beyond the
 // window's own controls: the settings store, the desktop location, the random
 // source and browser of the home page, the spreadsheet probe and the way the
-// program ends. One instance is attached to the main window as its child; the
-// program attaches the platform's, tests attach their own before the load.
+// program ends. The program builds the platform's and hands it to the main
+// window; tests hand in their own.
 
 #include "app/startup/HomePage.h"
 #include "base/Scramble.h"
@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -21,13 +22,9 @@ class SettingsStore;
 class StartupServices final : public QObject {
     Q_OBJECT
 public:
-    // The platform's services over `settings`, attached to `window`.
-    StartupServices(std::unique_ptr<SettingsStore> settings, QObject* window);
+    // The platform's services over `settings`.
+    explicit StartupServices(std::unique_ptr<SettingsStore> settings);
     ~StartupServices() override;
-
-    // The instance attached to `window`; when none is, one over the user's
-    // own settings store is attached first.
-    static StartupServices& of(QObject& window);
 
     SettingsStore& settings() noexcept { return *m_settings; }
 
@@ -41,6 +38,8 @@ public:
     LetEventsRun letEventsRun;
     // Creates the instance that the start-up probe tries; empty: the engine's.
     ApplicationFactory createSpreadsheetInstance;
+    // Where the run looks for spreadsheet programs that are running.
+    std::filesystem::path processRoot = "/proc";
 
     // Set by the load when no spreadsheet instance could be created: the
     // program then ends without showing its window.

@@ -38,12 +38,13 @@ QFont buttonFont()
 
 } // namespace
 
-Form1::Form1(Prompts& prompts, FileDialogs& dialogs, QWidget* parent)
+Form1::Form1(Prompts& prompts, FileDialogs& dialogs, StartupServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_prompts(prompts)
     , m_dialogs(dialogs)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));

@@ -19,12 +19,16 @@ class QRadioButton;
 namespace phonalyx {
 
 class FileDialogs;
+class Form1RunWindow;
 class Prompts;
+class StartupServices;
 
 class Form1 final : public QWidget {
     Q_OBJECT
 public:
-    Form1(Prompts& prompts, FileDialogs& dialogs, QWidget* parent = nullptr);
+    // `services` must outlive the window.
+    Form1(Prompts& prompts, FileDialogs& dialogs, StartupServices& services,
+          QWidget* parent = nullptr);
     ~Form1() override;
 
     // Controls, named as in the layout.
@@ -44,6 +48,9 @@ public:
 
     Prompts& prompts() const { return m_prompts; }
     FileDialogs& fileDialogs() const { return m_dialogs; }
+    StartupServices& services() const { return m_services; }
+    // The conversion run of this window, made on first use.
+    Form1RunWindow& runWindow();
 
     // The window pointer: 0 default, 11 busy (also the busy flag), 99 custom.
     int MousePointer() const { return m_pointer.value(); }
@@ -91,6 +98,8 @@ private:
 
     Prompts& m_prompts;
     FileDialogs& m_dialogs;
+    StartupServices& m_services;
+    Form1RunWindow* m_runWindow = nullptr; // a child of the window
     WindowPointer m_pointer;
     QString m_programFolder;
     QHash<QWidget*, QCursor> m_ownCursors;

@@ -27,7 +27,7 @@ void Form1::PushButton1_Click()
 
 void Form1::PushButton5_Click()
 {
-    SettingsStore& settings = StartupServices::of(*this).settings();
+    SettingsStore& settings = services().settings();
     const FolderScanSettings scanSettings{
         [&settings](const QString& key, const QString& defaultValue) {
             return settings.read(key, defaultValue);

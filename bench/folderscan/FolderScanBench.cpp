@@ -2,7 +2,6 @@
 // few seconds), next to a bare recursive directory iteration of the same tree
 // measured in the same run; the counter "vs_bare_walk" is their ratio.
 
-#include "base/Prompts.h"
 #include "filelist/FolderWalk.h"
 
 #include <QDir>
@@ -18,16 +17,6 @@ namespace {
 constexpr int kTopFolders = 100;
 constexpr int kSubfoldersEach = 99; // 100 + 100 * 99 = 10,000 folders
 constexpr int kFilesPerFolder = 10; // 100,000 files
-
-class SilentPrompts final : public phonalyx::Prompts {
-public:
-    phonalyx::MessageAnswer showMessage(const phonalyx::Message& message) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(message.text));
-        return phonalyx::MessageAnswer::Ok;
-    }
-    std::optional<QString> askText(const phonalyx::TextPrompt&) override { return {}; }
-};
 
 void fillFolder(const std::filesystem::path& folder)
 {
@@ -76,14 +65,15 @@ void BareRecursiveIteration(benchmark::State& state)
 
 void FolderTreeFiles(benchmark::State& state)
 {
-    SilentPrompts prompts;
     const QString& root = tree();
     std::size_t files = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        files = phonalyx::folderTreeFiles(root, QStringLiteral("*.*"), prompts,
-                                          phonalyx::kListDropLocation, [] {})
-                    .size();
+        const phonalyx::FolderTree tree = phonalyx::folderTreeFiles(
+            root, QStringLiteral("*.*"), phonalyx::kListDropLocation, [] {});
+        for (const phonalyx::StepFailure& failed : tree.failures)
+            std::fprintf(stderr, "%s\n", qPrintable(failed.failure.description()));
+        files = tree.files.size();
     }
     if (files != std::size_t(kTopFolders) * (kSubfoldersEach + 1) * kFilesPerFolder)
         state.SkipWithError("the walk did not find every file");

@@ -1,6 +1,8 @@
 #include "spreadsheet/core/Application.h"
 
-#include <stdexcept>
+#include "spreadsheet/core/SpreadsheetError.h"
+
+#include <string>
 
 namespace phonalyx::spreadsheet {
 
@@ -16,7 +18,8 @@ Application::~Application()
 Workbook& Application::workbook(int index)
 {
     if (index < 1 || index > workbooksCount())
-        throw std::out_of_range("There is no workbook number " + std::to_string(index) + ".");
+        throw SpreadsheetError(SpreadsheetError::Kind::BadReference, {},
+                               "There is no workbook number " + std::to_string(index) + ".");
     return *m_workbooks[static_cast<std::size_t>(index - 1)];
 }
 

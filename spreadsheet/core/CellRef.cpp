@@ -1,6 +1,8 @@
 #include "spreadsheet/core/CellRef.h"
 
-#include <cctype>
+#include "spreadsheet/core/AsciiCase.h"
+
+#include <algorithm>
 
 namespace phonalyx::spreadsheet {
 namespace {
@@ -15,11 +17,6 @@ bool isDigit(char c) noexcept
     return c >= '0' && c <= '9';
 }
 
-char upper(char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Reads column letters ("$" allowed before them) at `pos`; 0 when there are
 // none or they name a column past the last one.
 std::int32_t readColumn(std::string_view text, std::size_t& pos)
@@ -31,7 +28,7 @@ std::int32_t readColumn(std::string_view text, std::size_t& pos)
     while (pos < text.size() && isAsciiLetter(text[pos])) {
         if (pos - start >= 3)
             return 0;
-        column = column * 26 + (upper(text[pos]) - 'A' + 1);
+        column = column * 26 + (asciiUpper(text[pos]) - 'A' + 1);
         ++pos;
     }
     return column <= kMaxColumns ? column : 0;
@@ -46,10 +43,10 @@ std::int32_t readRow(std::string_view text, std::size_t& pos)
     std::int64_t row = 0;
     const std::size_t start = pos;
     while (pos < text.size() && isDigit(text[pos])) {
-        if (pos - start >= 8)
-            return 0;
         row = row * 10 + (text[pos] - '0');
         ++pos;
+        if (row > kMaxRows)
+            return 0;
     }
     if (pos == start || row < 1 || row > kMaxRows)
         return 0;
@@ -122,7 +119,7 @@ bool looksLikeR1C1(std::string_view name)
 {
     std::size_t pos = 0;
     auto part = [&](char letter) {
-        if (pos < name.size() && upper(name[pos]) == letter) {
+        if (pos < name.size() && asciiUpper(name[pos]) == letter) {
             ++pos;
             while (pos < name.size() && isDigit(name[pos]))
                 ++pos;
@@ -137,31 +134,64 @@ bool looksLikeR1C1(std::string_view name)
 
 } // namespace
 
+void appendColumnLetters(std::string& out, std::int32_t column)
+{
+    char letters[8];
+    int n = 0;
+    for (std::int32_t c = column; c > 0 && n < 8; c = (c - 1) / 26)
+        letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0)
+        out.push_back(letters[--n]);
+}
+
+void appendA1(std::string& out, CellRef cell)
+{
+    appendColumnLetters(out, cell.column);
+    out += std::to_string(cell.row);
+}
+
 std::string columnLetters(std::int32_t column)
 {
     std::string letters;
-    while (column > 0) {
-        const int rest = (column - 1) % 26;
-        letters.insert(letters.begin(), static_cast<char>('A' + rest));
-        column = (column - 1) / 26;
-    }
+    appendColumnLetters(letters, column);
     return letters;
 }
 
 std::string toA1(CellRef cell)
 {
-    return columnLetters(cell.column) + std::to_string(cell.row);
+    std::string out;
+    appendA1(out, cell);
+    return out;
 }
 
 std::string toA1(const CellRect& rect)
 {
-    const std::string first = toA1(CellRef{rect.firstRow, rect.firstColumn});
-    if (rect.firstRow == rect.lastRow && rect.firstColumn == rect.lastColumn)
-        return first;
-    return first + ':' + toA1(CellRef{rect.lastRow, rect.lastColumn});
+    std::string out;
+    appendA1(out, CellRef{rect.firstRow, rect.firstColumn});
+    if (rect.firstRow != rect.lastRow || rect.firstColumn != rect.lastColumn) {
+        out += ':';
+        appendA1(out, CellRef{rect.lastRow, rect.lastColumn});
+    }
+    return out;
 }
 
-std::optional<CellRef> parseA1(std::string_view text)
+std::optional<CellRect> parseA1Rect(std::string_view text) noexcept
+{
+    const auto colon = text.find(':');
+    const auto first = parseA1(text.substr(0, colon));
+    if (!first)
+        return std::nullopt;
+    auto last = first;
+    if (colon != std::string_view::npos) {
+        last = parseA1(text.substr(colon + 1));
+        if (!last)
+            return std::nullopt;
+    }
+    return CellRect{std::min(first->row, last->row), std::min(first->column, last->column),
+                    std::max(first->row, last->row), std::max(first->column, last->column)};
+}
+
+std::optional<CellRef> parseA1(std::string_view text) noexcept
 {
     std::size_t pos = 0;
     CellRef cell;

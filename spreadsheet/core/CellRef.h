@@ -39,10 +39,16 @@ struct BlockRef {
     CellRect rect;
 };
 
-std::string columnLetters(std::int32_t column);        // 1 -> "A", 28 -> "AB"
-std::string toA1(CellRef cell);                        // "B7"
-std::string toA1(const CellRect& rect);                // "B7" or "B7:D9"
-std::optional<CellRef> parseA1(std::string_view text); // "B7", "$B$7"
+// The one A1 codec of the engine, for what users type and for the references
+// stored in workbook files alike.
+std::string columnLetters(std::int32_t column); // 1 -> "A", 28 -> "AB"
+void appendColumnLetters(std::string& out, std::int32_t column);
+std::string toA1(CellRef cell); // "B7"
+void appendA1(std::string& out, CellRef cell);
+std::string toA1(const CellRect& rect);                         // "B7" or "B7:D9"
+std::optional<CellRef> parseA1(std::string_view text) noexcept; // "B7", "$B$7"
+// "A1:C3" or "B7", reversed corners put in order; nullopt when malformed.
+std::optional<CellRect> parseA1Rect(std::string_view text) noexcept;
 
 // "B2:D9", "B2", "A:A", "2:5", "Sheet2!A1:C3", "'My Sheet'!A:A"; reversed
 // corners are put in order. nullopt for anything that names no cells.

@@ -4,9 +4,6 @@
 
 #include "spreadsheet/core/CellRef.h"
 
-#include <string>
-#include <string_view>
-
 namespace phonalyx::spreadsheet {
 
 class Worksheet;
@@ -29,11 +26,6 @@ public:
     std::int32_t lastColumn() const noexcept { return m_rect.lastColumn; }
     const CellRect& rect() const noexcept { return m_rect; }
     Worksheet& worksheet() const noexcept { return *m_sheet; }
-
-    // The displayed text of the range's first cell.
-    std::string text() const;
-    // Writes `value` into every cell of the range.
-    void setValue(std::string_view value) const;
 
 private:
     Worksheet* m_sheet;

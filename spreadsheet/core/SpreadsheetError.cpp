@@ -1,5 +1,7 @@
 #include "spreadsheet/core/SpreadsheetError.h"
 
+#include <new>
+
 namespace phonalyx::spreadsheet {
 namespace {
 
@@ -27,6 +29,22 @@ SpreadsheetError::SpreadsheetError(Kind kind, std::string file, std::string deta
     , m_detail(std::move(detail))
     , m_message(locatedDetail(m_detail, m_part, m_offset))
 {}
+
+void rethrowAsSpreadsheetError(const std::string& file, SpreadsheetError::Kind otherwise)
+{
+    try {
+        throw;
+    } catch (const SpreadsheetError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw SpreadsheetError(SpreadsheetError::Kind::TooLarge, file,
+                               "There is not enough memory for this workbook.");
+    } catch (const std::exception& error) {
+        throw SpreadsheetError(otherwise, file, error.what());
+    } catch (...) {
+        throw SpreadsheetError(otherwise, file, "An unknown failure stopped the work.");
+    }
+}
 
 const char* kindName(SpreadsheetError::Kind kind) noexcept
 {

@@ -50,6 +50,12 @@ private:
     std::string m_message;
 };
 
+// For a catch (...) at the engine's boundary: rethrows a SpreadsheetError as
+// it is and turns any other exception into one naming `file`: TooLarge for
+// memory that ran out, `otherwise` for anything else, with its text.
+[[noreturn]] void rethrowAsSpreadsheetError(const std::string& file,
+                                            SpreadsheetError::Kind otherwise);
+
 // A stable lower-case name of each kind, for logs and tests ("damaged").
 const char* kindName(SpreadsheetError::Kind kind) noexcept;
 

@@ -1,12 +1,12 @@
 #include "spreadsheet/core/Workbook.h"
 
+#include "spreadsheet/core/AsciiCase.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/csv/CsvWorkbook.h"
+#include "spreadsheet/xls/XlsWorkbook.h"
 #include "spreadsheet/xlsx/XlsxWorkbook.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -16,14 +16,6 @@ namespace phonalyx::spreadsheet {
 namespace {
 
 enum class Content { Zip, Ole2, Text, Binary };
-
-std::string lowerExtension(const std::filesystem::path& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
 
 // Looks at the first bytes: a zip archive, an OLE2 compound file (the old
 // binary formats), text, or anything else.
@@ -72,15 +64,16 @@ Content sniff(const std::filesystem::path& path)
                            "The format of this file is not supported.");
 }
 
-} // namespace
-
-std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path)
+// The reader of the format the content shows; the extension tells formats
+// apart that share a container.
+std::unique_ptr<Workbook> openSniffed(const std::filesystem::path& path)
 {
     const Content content = sniff(path);
-    const std::string extension = lowerExtension(path);
+    const std::string extension = asciiLowered(path.extension().string());
     const bool delimitedName = extension == ".csv" || extension == ".tsv" || extension == ".txt";
     const bool ooxmlName = extension == ".xlsx" || extension == ".xlsm" || extension == ".xltx" ||
                            extension == ".xltm";
+    const bool legacyName = extension == ".xls" || extension == ".xlt";
 
     switch (content) {
     case Content::Zip:
@@ -89,6 +82,8 @@ std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path)
             unsupported(path);
         return openXlsxWorkbook(path);
     case Content::Text:
+        if (legacyName)
+            refuseMisnamedXls(path);
         if (delimitedName)
             return openCsvWorkbook(path);
         if (ooxmlName)
@@ -96,8 +91,10 @@ std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path)
                                    "The file is damaged: it is not a zip archive.");
         unsupported(path);
     case Content::Ole2: // also how an encrypted Office Open XML file is stored
-        unsupported(path);
+        return openXlsWorkbook(path);
     case Content::Binary:
+        if (legacyName)
+            refuseMisnamedXls(path);
         if (ooxmlName)
             throw SpreadsheetError(SpreadsheetError::Kind::Damaged, path.string(),
                                    "The file is damaged: it is not a zip archive.");
@@ -106,16 +103,22 @@ std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path)
     unsupported(path);
 }
 
+} // namespace
+
+std::unique_ptr<Workbook> Workbook::open(const std::filesystem::path& path)
+{
+    try {
+        return openSniffed(path);
+    } catch (...) {
+        rethrowAsSpreadsheetError(path.string(), SpreadsheetError::Kind::Damaged);
+    }
+}
+
 Worksheet* Workbook::worksheetNamed(std::string_view name)
 {
-    auto fold = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-    for (Worksheet* sheet : worksheets()) {
-        const std::string& candidate = sheet->name();
-        if (candidate.size() == name.size() &&
-            std::equal(candidate.begin(), candidate.end(), name.begin(),
-                       [&](char a, char b) { return fold(a) == fold(b); }))
+    for (Worksheet* sheet : worksheets())
+        if (equalsIgnoringAsciiCase(sheet->name(), name))
             return sheet;
-    }
     return nullptr;
 }
 

@@ -27,6 +27,12 @@ public:
     // Saves in the format the workbook was opened in, atomically: the target
     // is replaced only by a complete file. Saving over the source is safe.
     virtual void saveAs(const std::filesystem::path& fileName) = 0;
+
+    // From now on every formula is calculated afresh from its precedents,
+    // trusting no cached result; one that cannot be calculated fails its
+    // cell with SpreadsheetError (CannotCalculate). Formats without formulas
+    // have nothing to do.
+    virtual void recalculateEverything() {}
 };
 
 } // namespace phonalyx::spreadsheet

@@ -45,12 +45,6 @@ public:
     // next sheet): the sheet may let go of what it can read again from its
     // file. Nothing written is lost.
     virtual void release() {}
-
-    Range usedRange() { return Range(*this, usedRect()); }
-    Range cells(std::int32_t row, std::int32_t column)
-    {
-        return Range(*this, CellRect{row, column, row, column});
-    }
 };
 
 } // namespace phonalyx::spreadsheet

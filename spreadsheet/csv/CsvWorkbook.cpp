@@ -1,11 +1,11 @@
 #include "spreadsheet/csv/CsvWorkbook.h"
 
+#include "spreadsheet/core/AsciiCase.h"
 #include "spreadsheet/core/AtomicFile.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/csv/CsvDocument.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -21,7 +21,7 @@ std::string readFile(const std::filesystem::path& path)
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > kMaxFileSize)
-        throw SpreadsheetError(SpreadsheetError::Kind::Damaged, path.string(),
+        throw SpreadsheetError(SpreadsheetError::Kind::TooLarge, path.string(),
                                "The file is too large to open (more than 2 GB).");
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -37,10 +37,7 @@ std::string readFile(const std::filesystem::path& path)
 
 char delimiterFor(const std::filesystem::path& path)
 {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".csv" ? 0 : '\t';
+    return asciiLowered(path.extension().string()) == ".csv" ? 0 : '\t';
 }
 
 // The sheet name the spreadsheet application gives a text file: its name
@@ -171,11 +168,11 @@ void checkDimensions(const std::filesystem::path& path, const CsvDocument& docum
 {
     const auto& records = document.records();
     if (records.size() > static_cast<std::size_t>(kMaxRows))
-        throw SpreadsheetError(SpreadsheetError::Kind::Damaged, path.string(),
+        throw SpreadsheetError(SpreadsheetError::Kind::TooLarge, path.string(),
                                "The file has more lines than a worksheet has rows (1048576).");
     for (const CsvRecord& record : records) {
         if (record.fields.size() > static_cast<std::size_t>(kMaxColumns))
-            throw SpreadsheetError(SpreadsheetError::Kind::Damaged, path.string(),
+            throw SpreadsheetError(SpreadsheetError::Kind::TooLarge, path.string(),
                                    "A line has more fields than a worksheet has columns (16384).");
     }
 }

@@ -65,6 +65,13 @@ bool appendDateTime(const Section& section, double value, DateSystem system, std
         return false;
     t.totalUnits = serialDay * unitsPerDay + t.dayUnits;
     t.date = civilFromSerial(static_cast<long>(serialDay), system);
+    const int gregorianYear = t.date.year;
+    if (section.hijri) {
+        const CivilDate hijri = hijriFromSerial(static_cast<long>(serialDay), system);
+        t.date.year = hijri.year;
+        t.date.month = hijri.month;
+        t.date.day = hijri.day;
+    }
 
     const std::int64_t second = t.dayUnits / t.unitsPerSecond;
     const std::int64_t hour = second / 3600;
@@ -131,6 +138,19 @@ bool appendDateTime(const Section& section, double value, DateSystem system, std
             break;
         case TokenKind::ElapsedSeconds:
             appendNumber(totalSeconds, token.count, out);
+            break;
+        case TokenKind::BuddhistYear:
+            if (token.count <= 2)
+                appendNumber((gregorianYear + 543) % 100, 2, out);
+            else
+                appendNumber(gregorianYear + 543, 4, out);
+            break;
+        case TokenKind::EraYear:
+            appendNumber(t.date.year, 4,
+                         out); // e and ee are the whole year outside Japan and Taiwan
+            break;
+        case TokenKind::EraName:
+            out += "AD";
             break;
         case TokenKind::Literal:
             out += token.text;

@@ -72,6 +72,8 @@ private:
     void literal(std::string_view text);
     void add(TokenKind kind, char ch = 0, int count = 0);
     std::size_t run(std::string_view raw, std::size_t at) const;
+    // Adds a run of one calendar letter as a `kind` token; returns its length.
+    std::size_t letters(std::string_view raw, std::size_t at, TokenKind kind);
     void bracket(std::string_view content);
 
     Section& m_section;
@@ -98,6 +100,13 @@ std::size_t SectionParser::run(std::string_view raw, std::size_t at) const
     while (end < raw.size() && lower(raw[end]) == lower(raw[at]))
         ++end;
     return end - at;
+}
+
+std::size_t SectionParser::letters(std::string_view raw, std::size_t at, TokenKind kind)
+{
+    const std::size_t length = run(raw, at);
+    m_section.tokens.push_back(Token{kind, raw[at], static_cast<int>(length), {}, {}});
+    return length;
 }
 
 void SectionParser::bracket(std::string_view content)
@@ -155,7 +164,8 @@ void SectionParser::bracket(std::string_view content)
             if (lower(c) != letter)
                 return; // a colour such as [Magenta]
         }
-        const int count = static_cast<int>(std::min<std::size_t>(content.size(), 2));
+        // Elapsed time shows at least as many digits as letters: [hhh] is 024.
+        const int count = static_cast<int>(std::min<std::size_t>(content.size(), 18));
         add(letter == 'h'   ? TokenKind::ElapsedHours
             : letter == 'm' ? TokenKind::ElapsedMinutes
                             : TokenKind::ElapsedSeconds,
@@ -196,6 +206,7 @@ void SectionParser::parse(std::string_view raw)
             continue;
         case '[': {
             const std::size_t close = raw.find(']', i + 1);
+            m_section.unusable = m_section.unusable || close == std::string_view::npos;
             const std::size_t end = close == std::string_view::npos ? raw.size() : close;
             bracket(raw.substr(i + 1, end - i - 1));
             i = end + 1;
@@ -237,16 +248,25 @@ void SectionParser::parse(std::string_view raw)
                 i += 2;
                 continue;
             }
-            literal(raw.substr(i, 1));
-            break;
+            i += letters(raw, i, TokenKind::EraYear);
+            continue;
         case 'g':
             if (startsWithNoCase(raw.substr(i), "general")) {
                 add(TokenKind::General);
                 i += 7;
                 continue;
             }
-            literal(raw.substr(i, 1));
-            break;
+            i += letters(raw, i, TokenKind::EraName);
+            continue;
+        case 'b':
+            // B1 and B2 choose the Gregorian or the Hijri calendar.
+            if (i + 1 < raw.size() && (raw[i + 1] == '1' || raw[i + 1] == '2')) {
+                m_section.hijri = raw[i + 1] == '2';
+                i += 2;
+                continue;
+            }
+            i += letters(raw, i, TokenKind::BuddhistYear);
+            continue;
         case 'a':
             if (startsWithNoCase(raw.substr(i), "am/pm")) {
                 // The application shows AM and PM in capitals however the code spells them.
@@ -330,6 +350,11 @@ bool Condition::matches(double value) const noexcept
 bool isGeneralCode(std::string_view code) noexcept
 {
     return code.empty() || (code.size() == 7 && startsWithNoCase(code, "general"));
+}
+
+std::size_t sectionCount(std::string_view code)
+{
+    return splitSections(code).size();
 }
 
 std::vector<Section> parseFormatCode(std::string_view code)

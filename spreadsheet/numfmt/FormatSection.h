@@ -30,6 +30,9 @@ enum class TokenKind : std::uint8_t {
     ElapsedHours,   // [h] [hh]
     ElapsedMinutes, // [m] [mm]
     ElapsedSeconds, // [s] [ss]
+    BuddhistYear,   // b bb bbbb: the year plus 543
+    EraYear,        // e ee: the year of the era, in English the whole year
+    EraName,        // g gg ggg: the name of the era
 };
 
 struct Token {
@@ -63,7 +66,8 @@ struct Section {
     SectionKind kind = SectionKind::Number;
     std::vector<Token> tokens;
     Condition condition;
-    int language = 0x09; // primary language of month and day names (English)
+    int language = 0x09;   // primary language of month and day names (English)
+    bool unusable = false; // a code the application refuses (HH[MM], an open bracket)
 
     // Number sections.
     int integerDigits = 0;  // placeholders before the decimal point (or the mantissa's)
@@ -71,6 +75,7 @@ struct Section {
     bool grouping = false;  // a thousands separator between integer placeholders
     int thousandsScale = 0; // trailing commas: each divides by 1000
     int percents = 0;       // each multiplies by 100
+    bool digitless = false; // neither a digit placeholder nor General: only text
 
     // Scientific sections.
     int exponentDigits = 0; // the exponent's 0 placeholders: digits it shows at least
@@ -89,6 +94,7 @@ struct Section {
     int subSecondDigits = 0; // precision the time is rounded to
     bool twelveHour = false;
     bool showsTime = false; // any hour, minute, second or AM/PM part
+    bool hijri = false;     // B2: years, months and days of the Hijri calendar
 };
 
 } // namespace phonalyx::spreadsheet::detail

@@ -122,6 +122,18 @@ NumberFormat::NumberFormat(std::string_view code)
         compiled->general = compiled->sections.size() == 1 &&
                             compiled->sections[0].tokens.size() == 1 &&
                             compiled->sections[0].tokens[0].kind == detail::TokenKind::General;
+        // A code the application cannot use shows numbers as General and
+        // text as it is, never digits of a misread code.
+        bool unusable = detail::sectionCount(code) > 4;
+        for (const Section& section : compiled->sections)
+            unusable = unusable || section.unusable;
+        if (unusable) {
+            compiled->sections.clear();
+            compiled->textSection = -1;
+            compiled->general = true;
+            m_compiled = std::move(compiled);
+            return;
+        }
         for (int i = 0; i < compiled->numberSections; ++i) {
             const Section& section = compiled->sections[static_cast<std::size_t>(i)];
             compiled->dateTime = compiled->dateTime || section.kind == SectionKind::DateTime;
@@ -168,7 +180,8 @@ void NumberFormat::format(double value, DateSystem dates, std::string& out) cons
         return;
     }
     const Section& section = *choice.section;
-    const bool negative = value < 0 && choice.minus;
+    // A section that shows no digits of the value shows no sign either.
+    const bool negative = value < 0 && choice.minus && !section.digitless;
     const double magnitude = std::fabs(value);
     switch (section.kind) {
     case SectionKind::Text:

@@ -17,7 +17,9 @@ public:
     // The General format.
     NumberFormat();
     // Parses a format code once; an empty code is General. Nothing in a code
-    // is an error: what the format language does not know shows as text.
+    // is an error: what the format language does not know shows as text, and
+    // a code the application refuses (HH[MM], an open bracket, a fifth
+    // section) shows numbers as General.
     explicit NumberFormat(std::string_view code);
     ~NumberFormat();
     NumberFormat(const NumberFormat&);

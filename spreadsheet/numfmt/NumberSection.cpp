@@ -2,6 +2,7 @@
 
 #include "DigitPlaceholders.h"
 
+#include <charconv>
 #include <cstdlib>
 
 namespace phonalyx::spreadsheet::detail {
@@ -19,17 +20,50 @@ int floorDiv(int a, int b)
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-void appendExponent(int exponent, const Token& marker, int digits, std::string& out)
+// The exponent laid out in the placeholders after E+ or E-: its sign goes
+// right before its digits (after any text between the E and them), missing
+// digits show as 0, a space or nothing, and at least one digit shows.
+void appendExponent(int exponent, const Token* marker, const Token* end, std::string& out)
 {
-    out += marker.ch;
-    if (exponent < 0)
-        out += '-';
-    else if (marker.count == 1)
-        out += '+';
-    const std::string number = std::to_string(std::abs(exponent));
-    for (int i = static_cast<int>(number.size()); i < digits; ++i)
-        out += '0';
-    out += number;
+    int placeholders = 0;
+    for (const Token* token = marker + 1; token < end; ++token)
+        placeholders += token->kind == TokenKind::Digit ? 1 : 0;
+    char number[8];
+    const auto written = std::to_chars(number, number + sizeof number, std::abs(exponent)).ptr;
+    const int length = static_cast<int>(written - number);
+    auto appendNumber = [&](const Token* first) {
+        if (exponent < 0)
+            out += '-';
+        else if (marker->count == 1)
+            out += '+';
+        // Leading placeholders beyond the digits pad as they would in an integer.
+        const Token* token = first;
+        for (int pad = placeholders - length; pad > 0; --pad) {
+            while (token->kind != TokenKind::Digit)
+                ++token;
+            if (token->ch == '0')
+                out += '0';
+            else if (token->ch == '?')
+                out += ' ';
+            ++token;
+        }
+        out.append(number, written);
+    };
+    out += marker->ch;
+    bool shown = false;
+    for (const Token* token = marker + 1; token < end; ++token) {
+        if (token->kind == TokenKind::Digit) {
+            if (!shown)
+                appendNumber(token);
+            shown = true;
+        } else if (token->kind == TokenKind::Literal) {
+            out += token->text;
+        } else if (token->kind == TokenKind::Percent) {
+            out += '%';
+        }
+    }
+    if (!shown)
+        appendNumber(end);
 }
 
 } // namespace
@@ -46,9 +80,10 @@ bool appendDecimalSection(const Section& section, double magnitude, std::string&
 
 // The exponent is a multiple of the mantissa's integer placeholders, so
 // ##0.0E+0 gives engineering notation and 0.00E+00 one digit before the point.
+// Percent signs and commas show or group as written but scale nothing here.
 void appendScientificSection(const Section& section, double magnitude, std::string& out)
 {
-    const DecimalDigits digits = scaledDigits(section, magnitude);
+    const DecimalDigits digits = DecimalDigits::fromDouble(magnitude);
     const int step = std::max(section.integerDigits, 1);
     DecimalDigits mantissa = digits;
     int exponent = 0;
@@ -63,20 +98,15 @@ void appendScientificSection(const Section& section, double magnitude, std::stri
                 break; // otherwise 9.99 rounded up into the next power of ten
         }
     }
-    const auto& tokens = section.tokens;
-    std::size_t marker = 0;
-    while (tokens[marker].kind != TokenKind::Exponent)
+    const Token* tokens = section.tokens.data();
+    const Token* end = tokens + section.tokens.size();
+    const Token* marker = tokens;
+    while (marker->kind != TokenKind::Exponent)
         ++marker;
     // Zero fills the whole mantissa: ##0.0E+0 shows 000.0E+0.
-    appendPlaceholders(tokens.data(), tokens.data() + marker, mantissa,
+    appendPlaceholders(tokens, marker, mantissa,
                        {section.integerDigits, section.grouping, magnitude, digits.isZero()}, out);
-    appendExponent(exponent, tokens[marker], section.exponentDigits, out);
-    for (std::size_t i = marker + 1; i < tokens.size(); ++i) {
-        if (tokens[i].kind == TokenKind::Literal)
-            out += tokens[i].text;
-        else if (tokens[i].kind == TokenKind::Percent)
-            out += '%';
-    }
+    appendExponent(exponent, marker, end, out);
 }
 
 } // namespace phonalyx::spreadsheet::detail

@@ -17,10 +17,19 @@ bool isDatePart(TokenKind kind) noexcept
     case TokenKind::ElapsedHours:
     case TokenKind::ElapsedMinutes:
     case TokenKind::ElapsedSeconds:
+    case TokenKind::BuddhistYear:
+    case TokenKind::EraYear:
+    case TokenKind::EraName:
         return true;
     default:
         return false;
     }
+}
+
+bool isCalendarLetter(TokenKind kind) noexcept
+{
+    return kind == TokenKind::BuddhistYear || kind == TokenKind::EraYear ||
+           kind == TokenKind::EraName;
 }
 
 bool isThousandsSeparator(const Token& token) noexcept
@@ -48,6 +57,10 @@ std::string spelling(const Token& token)
     }
     case TokenKind::Exponent:
         return std::string(1, token.ch) + (token.count ? "+" : "-");
+    case TokenKind::BuddhistYear:
+    case TokenKind::EraYear:
+    case TokenKind::EraName:
+        return std::string(static_cast<std::size_t>(token.count), token.ch);
     default:
         return token.text;
     }
@@ -57,26 +70,51 @@ void finishDateTime(Section& section)
 {
     section.kind = SectionKind::DateTime;
     auto& tokens = section.tokens;
-    // m and mm mean minutes right after an hour or right before a second.
+    // m and mm mean minutes right after an hour or right before a second;
+    // in a section without such minutes, right after a second too (s:m shows
+    // seconds and minutes, hh:mm:ss AM/P a month after the seconds).
+    const auto neighbour = [&tokens](std::size_t i, bool forward) {
+        std::size_t at = i;
+        if (forward) {
+            for (++at; at < tokens.size(); ++at)
+                if (isDatePart(tokens[at].kind))
+                    return tokens[at].kind;
+        } else {
+            while (at > 0)
+                if (isDatePart(tokens[--at].kind))
+                    return tokens[at].kind;
+        }
+        return TokenKind::Literal;
+    };
+    const auto isMonthNumber = [&tokens](std::size_t i) {
+        return tokens[i].kind == TokenKind::Month && tokens[i].count <= 2;
+    };
+    bool minutes = false;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind != TokenKind::Month || tokens[i].count > 2)
+        if (!isMonthNumber(i))
             continue;
-        std::size_t before = i;
-        while (before > 0 && !isDatePart(tokens[before - 1].kind))
-            --before;
-        std::size_t after = i + 1;
-        while (after < tokens.size() && !isDatePart(tokens[after].kind))
-            ++after;
-        // After a second too: s:m shows seconds and minutes.
-        const bool afterHour = before > 0 && (tokens[before - 1].kind == TokenKind::Hour ||
-                                              tokens[before - 1].kind == TokenKind::ElapsedHours ||
-                                              tokens[before - 1].kind == TokenKind::Second ||
-                                              tokens[before - 1].kind == TokenKind::ElapsedSeconds);
-        const bool beforeSecond =
-            after < tokens.size() && (tokens[after].kind == TokenKind::Second ||
-                                      tokens[after].kind == TokenKind::ElapsedSeconds);
-        if (afterHour || beforeSecond)
+        const TokenKind before = neighbour(i, false);
+        const TokenKind after = neighbour(i, true);
+        if (before == TokenKind::Hour || before == TokenKind::ElapsedHours ||
+            after == TokenKind::Second || after == TokenKind::ElapsedSeconds) {
             tokens[i].kind = TokenKind::Minute;
+            minutes = true;
+        }
+    }
+    for (std::size_t i = 0; i < tokens.size() && !minutes; ++i) {
+        const TokenKind before = isMonthNumber(i) ? neighbour(i, false) : TokenKind::Literal;
+        if (before == TokenKind::Second || before == TokenKind::ElapsedSeconds)
+            tokens[i].kind = TokenKind::Minute;
+    }
+    // An elapsed unit after a plain larger one (HH[MM], mm:[ss]) is a code
+    // the application refuses.
+    bool hoursSeen = false, minutesSeen = false;
+    for (const Token& token : tokens) {
+        if ((token.kind == TokenKind::ElapsedMinutes && hoursSeen) ||
+            (token.kind == TokenKind::ElapsedSeconds && (hoursSeen || minutesSeen)))
+            section.unusable = true;
+        hoursSeen = hoursSeen || token.kind == TokenKind::Hour;
+        minutesSeen = minutesSeen || token.kind == TokenKind::Minute;
     }
     // Once a section counts elapsed hours, minutes or seconds, a later plain
     // h, m or s of the same unit counts them too: [h] "h" shows 75 twice.
@@ -218,9 +256,11 @@ void finishNumber(Section& section)
     resolveCommas(section);
     auto& tokens = section.tokens;
     bool digits = false;
+    bool general = false;
     bool textValue = false;
     for (const Token& token : tokens) {
         digits = digits || token.kind == TokenKind::Digit;
+        general = general || token.kind == TokenKind::General;
         textValue = textValue || token.kind == TokenKind::TextValue;
         if (token.kind == TokenKind::Percent)
             ++section.percents;
@@ -229,6 +269,7 @@ void finishNumber(Section& section)
         section.kind = SectionKind::Text;
         return;
     }
+    section.digitless = !digits && !general;
     if (resolveFraction(section))
         return;
     // Only the first decimal point and the first exponent count; later ones are text.
@@ -263,8 +304,23 @@ void finishNumber(Section& section)
 void analyseSection(Section& section)
 {
     bool date = false;
-    for (const Token& token : section.tokens)
-        date = date || isDatePart(token.kind) || token.kind == TokenKind::AmPm;
+    bool onlyCalendarLetters = true;
+    bool digits = false;
+    for (const Token& token : section.tokens) {
+        const bool part = isDatePart(token.kind) || token.kind == TokenKind::AmPm;
+        date = date || part;
+        onlyCalendarLetters = onlyCalendarLetters && (!part || isCalendarLetter(token.kind));
+        digits = digits || token.kind == TokenKind::Digit || token.kind == TokenKind::General ||
+                 token.kind == TokenKind::TextValue;
+    }
+    // Beside digit placeholders, General or @, b, e and g alone are text:
+    // 0 "k"g shows 5 kg.
+    if (date && digits && onlyCalendarLetters) {
+        for (Token& token : section.tokens)
+            if (isCalendarLetter(token.kind))
+                token = Token{TokenKind::Literal, 0, 0, spelling(token), {}};
+        date = false;
+    }
     if (date)
         finishDateTime(section);
     else

@@ -1,5 +1,7 @@
 #include "SerialDate.h"
 
+#include <algorithm>
+
 namespace phonalyx::spreadsheet::detail {
 namespace {
 
@@ -22,6 +24,19 @@ CivilDate civilFromUnixDays(long z) noexcept
 
 constexpr long kUnixDayOf1899_12_30 = -25569;
 constexpr long kUnixDayOf1904_01_01 = -24107;
+
+// Day numbers counted from 0001-01-01 (day 1) of the proleptic Gregorian calendar.
+constexpr long kFixedDayOf1970_01_01 = 719163;
+// The first day of the Hijri calendar on that count. The tabular calendar
+// starts on day 227015; the application's dates fall one day later
+// (18 May 1927, serial 10000, is 17 Dhu al-Qadah 1345 there).
+constexpr long kHijriEpoch = 227014;
+
+long fixedFromHijri(long year, long month, long day) noexcept
+{
+    return day + 29 * (month - 1) + (6 * month - 1) / 11 + (year - 1) * 354 + (3 + 11 * year) / 30 +
+           kHijriEpoch - 1;
+}
 
 } // namespace
 
@@ -54,6 +69,24 @@ CivilDate civilFromSerial(long serialDay, DateSystem system) noexcept
     } else {
         date.day = static_cast<int>(serialDay);
     }
+    return date;
+}
+
+CivilDate hijriFromSerial(long serialDay, DateSystem system) noexcept
+{
+    // The real day: the 1900 system's 29 February 1900 is taken for 1 March.
+    long unixDay = 0;
+    if (system == DateSystem::Date1904)
+        unixDay = kUnixDayOf1904_01_01 + serialDay;
+    else
+        unixDay = kUnixDayOf1899_12_30 + serialDay + (serialDay < 61 ? 1 : 0);
+    const long fixed = unixDay + kFixedDayOf1970_01_01;
+    CivilDate date;
+    const long year = (30 * (fixed - kHijriEpoch) + 10646) / 10631;
+    const long month = std::min(12L, (11 * (fixed - fixedFromHijri(year, 1, 1)) + 330) / 325);
+    date.year = static_cast<int>(year);
+    date.month = static_cast<int>(month);
+    date.day = static_cast<int>(fixed - fixedFromHijri(year, month, 1) + 1);
     return date;
 }
 

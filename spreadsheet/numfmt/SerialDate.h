@@ -21,4 +21,8 @@ long lastSerialDay(DateSystem system) noexcept;
 // `serialDay` from 0 to lastSerialDay(system).
 CivilDate civilFromSerial(long serialDay, DateSystem system) noexcept;
 
+// The same day in the Hijri calendar (the tabular one, with the day the
+// application counts from), for codes that start with B2. The weekday is left 0.
+CivilDate hijriFromSerial(long serialDay, DateSystem system) noexcept;
+
 } // namespace phonalyx::spreadsheet::detail

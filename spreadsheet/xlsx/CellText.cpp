@@ -158,7 +158,7 @@ void appendStringItem(XmlScanner& scanner, std::string& out)
             }
             break;
         case XmlScanner::Token::End:
-            throw XmlError("a string item is not closed");
+            throw XmlError("a string item is not closed", scanner.position());
         }
     }
     if (raw.find("_x") == std::string::npos)

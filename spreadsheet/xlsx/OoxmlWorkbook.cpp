@@ -1,10 +1,13 @@
 #include "OoxmlWorkbook.h"
 
 #include "CellText.h"
+#include "ContentTypes.h"
 #include "Relationships.h"
 #include "TablePart.h"
 #include "UnusedSharedStrings.h"
 #include "XmlScanner.h"
+#include "XmlSplice.h"
+#include "spreadsheet/core/AsciiCase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -33,9 +36,10 @@ OoxmlWorkbook::OoxmlWorkbook(std::filesystem::path path)
 
 OoxmlWorkbook::~OoxmlWorkbook() = default;
 
-void OoxmlWorkbook::fail(SpreadsheetError::Kind kind, const std::string& what) const
+void OoxmlWorkbook::fail(SpreadsheetError::Kind kind, const std::string& what,
+                         const std::string& part) const
 {
-    throw SpreadsheetError(kind, m_path.string(), what);
+    throw SpreadsheetError(kind, m_path.string(), what, part);
 }
 
 std::string OoxmlWorkbook::readPart(const std::string& partName) const
@@ -43,8 +47,19 @@ std::string OoxmlWorkbook::readPart(const std::string& partName) const
     const ZipEntry* entry = m_zip.find(partName);
     if (!entry)
         fail(SpreadsheetError::Kind::Damaged,
-             "The file is damaged: its part \"" + partName + "\" is missing.");
+             "The file is damaged: its part \"" + partName + "\" is missing.", partName);
     return m_zip.read(*entry);
+}
+
+template <typename Parse>
+auto OoxmlWorkbook::parsePart(const std::string& part, Parse&& parse) const
+{
+    const std::string xml = readPart(part);
+    try {
+        return parse(xml);
+    } catch (const XmlError& error) {
+        throw damagedPart(m_path.string(), part, error);
+    }
 }
 
 void OoxmlWorkbook::readPackage()
@@ -56,32 +71,29 @@ void OoxmlWorkbook::readPackage()
                           : "The file is a zip archive but not an Office Open XML workbook; its "
                             "format is not supported.");
     }
-    try {
-        for (const auto& r : parseRelationships(readPart("_rels/.rels"), "")) {
-            if (hasType(r, "officeDocument") && !r.external) {
-                m_workbookPart = r.target;
-                break;
-            }
+    const auto packageRelationships = parsePart(
+        "_rels/.rels", [](const std::string& xml) { return parseRelationships(xml, ""); });
+    for (const auto& r : packageRelationships) {
+        if (hasType(r, "officeDocument") && !r.external) {
+            m_workbookPart = r.target;
+            break;
         }
-        if (m_workbookPart.empty())
-            fail(SpreadsheetError::Kind::UnsupportedFormat,
-                 "The package has no main document; it is not a workbook.");
-        const std::string contentType =
-            contentTypeOf(readPart("[Content_Types].xml"), m_workbookPart);
-        if (contentType.find(".binary.") != std::string::npos || m_workbookPart.ends_with(".bin"))
-            fail(SpreadsheetError::Kind::UnsupportedFormat,
-                 "The file is a binary workbook (.xlsb); its format is not supported.");
-        if (contentType.find("spreadsheetml") == std::string::npos &&
-            contentType.find("ms-excel") == std::string::npos)
-            fail(SpreadsheetError::Kind::UnsupportedFormat,
-                 "The file is an Office Open XML document but not a workbook; its format is not "
-                 "supported.");
-        readWorkbookPart();
-    } catch (const XmlError& error) {
-        fail(SpreadsheetError::Kind::Damaged,
-             std::string("The file is damaged: a package part is not well-formed XML (") +
-                 error.what() + ").");
     }
+    if (m_workbookPart.empty())
+        fail(SpreadsheetError::Kind::UnsupportedFormat,
+             "The package has no main document; it is not a workbook.", "_rels/.rels");
+    const std::string contentType =
+        parsePart(std::string(kContentTypesPart),
+                  [&](const std::string& xml) { return contentTypeOf(xml, m_workbookPart); });
+    if (contentType.find(".binary.") != std::string::npos || m_workbookPart.ends_with(".bin"))
+        fail(SpreadsheetError::Kind::UnsupportedFormat,
+             "The file is a binary workbook (.xlsb); its format is not supported.");
+    if (contentType.find("spreadsheetml") == std::string::npos &&
+        contentType.find("ms-excel") == std::string::npos)
+        fail(SpreadsheetError::Kind::UnsupportedFormat,
+             "The file is an Office Open XML document but not a workbook; its format is not "
+             "supported.");
+    readWorkbookPart();
 }
 
 void OoxmlWorkbook::readWorkbookPart()
@@ -90,7 +102,10 @@ void OoxmlWorkbook::readWorkbookPart()
     m_workbookRelsPart = relationshipsPartOf(m_workbookPart);
     std::map<std::string, Relationship> byId;
     if (m_zip.find(m_workbookRelsPart)) {
-        for (auto& r : parseRelationships(readPart(m_workbookRelsPart), m_workbookPart)) {
+        auto relationships = parsePart(m_workbookRelsPart, [&](const std::string& xml) {
+            return parseRelationships(xml, m_workbookPart);
+        });
+        for (auto& r : relationships) {
             if (hasType(r, "styles"))
                 m_stylesPart = r.target;
             else if (hasType(r, "sharedStrings"))
@@ -100,6 +115,15 @@ void OoxmlWorkbook::readWorkbookPart()
             byId.emplace(r.id, std::move(r));
         }
     }
+    try {
+        readSheetList(byId);
+    } catch (const XmlError& error) {
+        throw damagedPart(m_path.string(), m_workbookPart, error);
+    }
+}
+
+void OoxmlWorkbook::readSheetList(const std::map<std::string, Relationship>& byId)
+{
     XmlScanner scanner(m_workbookXml);
     std::size_t activeTab = 0;
     std::size_t position = 0;
@@ -124,10 +148,10 @@ void OoxmlWorkbook::readWorkbookPart()
             const auto rel = byId.find(id);
             if (rel == byId.end() || name.empty())
                 fail(SpreadsheetError::Kind::Damaged,
-                     "The file is damaged: the sheet '" + name + "' has no part.");
-            if (!names.insert(lowerAscii(name)).second)
+                     "The file is damaged: the sheet '" + name + "' has no part.", m_workbookPart);
+            if (!names.insert(asciiLowered(name)).second)
                 fail(SpreadsheetError::Kind::Damaged,
-                     "The file is damaged: two sheets are named '" + name + "'.");
+                     "The file is damaged: two sheets are named '" + name + "'.", m_workbookPart);
             const bool worksheet = hasType(rel->second, "worksheet");
             if (position == activeTab) {
                 activePosition = m_sheets.size();
@@ -137,7 +161,8 @@ void OoxmlWorkbook::readWorkbookPart()
             if (worksheet) {
                 if (!m_zip.find(rel->second.target))
                     fail(SpreadsheetError::Kind::Damaged,
-                         "The file is damaged: the part of sheet '" + name + "' is missing.");
+                         "The file is damaged: the part of sheet '" + name + "' is missing.",
+                         rel->second.target);
                 m_sheets.push_back(
                     std::make_unique<OoxmlWorksheet>(*this, SheetInfo{name, rel->second.target}));
             } else if (!rel->second.external && m_zip.find(rel->second.target)) {
@@ -147,8 +172,8 @@ void OoxmlWorkbook::readWorkbookPart()
         }
     }
     if (m_sheets.empty())
-        fail(SpreadsheetError::Kind::Damaged,
-             "The file is damaged: the workbook has no worksheet.");
+        fail(SpreadsheetError::Kind::Damaged, "The file is damaged: the workbook has no worksheet.",
+             m_workbookPart);
     m_active = std::min(activePosition, m_sheets.size() - 1);
 }
 
@@ -172,23 +197,31 @@ Worksheet& OoxmlWorkbook::activeSheet()
     return *m_sheets[m_active];
 }
 
+WorkbookCalculation& OoxmlWorkbook::calculation()
+{
+    if (!m_calculation) {
+        m_calculation = std::make_unique<WorkbookCalculation>(*this);
+        if (m_recalculateAll)
+            m_calculation->recalculateEverything();
+    }
+    return *m_calculation;
+}
+
+void OoxmlWorkbook::recalculateEverything()
+{
+    m_recalculateAll = true;
+    if (m_calculation)
+        m_calculation->recalculateEverything();
+}
+
 void OoxmlWorkbook::prepareCellData()
 {
     if (m_cellDataReady)
         return;
-    auto readXml = [&](const std::string& part, auto make) {
-        try {
-            make(readPart(part));
-        } catch (const XmlError& error) {
-            fail(SpreadsheetError::Kind::Damaged, "The file is damaged: its part \"" + part +
-                                                      "\" is not well-formed (" + error.what() +
-                                                      ").");
-        }
-    };
     if (!m_stylesPart.empty())
-        readXml(m_stylesPart, [&](const std::string& xml) {
+        m_styles = parsePart(m_stylesPart, [&](const std::string& xml) {
             try {
-                m_styles = Styles(xml);
+                return Styles(xml);
             } catch (const Styles::Refused& refused) {
                 throw SpreadsheetError(SpreadsheetError::Kind::Damaged, m_path.string(),
                                        std::string("The file is damaged: ") + refused.what(),
@@ -196,8 +229,8 @@ void OoxmlWorkbook::prepareCellData()
             }
         });
     if (!m_sharedStringsPart.empty())
-        readXml(m_sharedStringsPart,
-                [&](const std::string& xml) { m_sharedStrings = SharedStrings(xml); });
+        m_sharedStrings = parsePart(m_sharedStringsPart,
+                                    [](const std::string& xml) { return SharedStrings(xml); });
     m_cellDataReady = true;
 }
 
@@ -207,20 +240,13 @@ std::vector<std::unique_ptr<TablePart>> OoxmlWorkbook::tablesOf(const std::strin
     const std::string relsPart = relationshipsPartOf(sheetPart);
     if (!m_zip.find(relsPart))
         return tables;
-    std::string part = relsPart;
-    try {
-        for (const auto& r : parseRelationships(readPart(relsPart), sheetPart)) {
-            if (hasType(r, "table") && !r.external && m_zip.find(r.target)) {
-                part = r.target;
-                tables.push_back(std::make_unique<TablePart>(r.target, readPart(r.target)));
-            }
-        }
-    } catch (const XmlError& error) {
-        throw SpreadsheetError(SpreadsheetError::Kind::Damaged, m_path.string(),
-                               "The table of sheet part \"" + sheetPart +
-                                   "\" is damaged: " + error.what() + ".",
-                               part);
-    }
+    const auto relationships = parsePart(
+        relsPart, [&](const std::string& xml) { return parseRelationships(xml, sheetPart); });
+    for (const auto& r : relationships)
+        if (hasType(r, "table") && !r.external && m_zip.find(r.target))
+            tables.push_back(parsePart(r.target, [&](const std::string& xml) {
+                return std::make_unique<TablePart>(r.target, xml);
+            }));
     return tables;
 }
 
@@ -264,20 +290,22 @@ std::string OoxmlWorkbook::rewrittenWorkbookPart(bool recalculate) const
     // in the schema) when asked, and lets defined names follow renamed table
     // columns; the rest of the part stays as written.
     const std::string_view xml = m_workbookXml;
-    std::string out;
-    std::size_t at = 0;
+    std::vector<XmlSplice> edits;
     XmlScanner scanner(xml);
     int depth = 0;
     bool calcDone = !recalculate;
     std::string prefix;
+    const auto insertCalcPr = [&](std::size_t at) {
+        edits.push_back({at, at, "<" + prefix + "calcPr fullCalcOnLoad=\"1\"/>"});
+        calcDone = true;
+    };
+    const auto offsetOf = [&](std::string_view inXml) {
+        return static_cast<std::size_t>(inXml.data() - xml.data());
+    };
     for (auto token = scanner.next(); token != Token::End; token = scanner.next()) {
         if (token == Token::EndTag) {
-            if (--depth == 0 && !calcDone) {
-                out.append(xml.substr(at, scanner.begin() - at));
-                out += "<" + prefix + "calcPr fullCalcOnLoad=\"1\"/>";
-                at = scanner.begin();
-                calcDone = true;
-            }
+            if (--depth == 0 && !calcDone)
+                insertCalcPr(scanner.begin());
             continue;
         }
         if (token != Token::StartTag)
@@ -293,28 +321,17 @@ std::string OoxmlWorkbook::rewrittenWorkbookPart(bool recalculate) const
             for (const auto name : kAfterCalcPr)
                 after = after || local == name;
             if (local == "calcPr") {
-                const std::string_view attrs = scanner.rawAttributes();
-                const auto existing = scanner.attribute("fullCalcOnLoad");
-                out.append(xml.substr(at, scanner.begin() - at));
-                if (existing) {
-                    const std::size_t valueAt =
-                        static_cast<std::size_t>(existing->data() - xml.data());
-                    out.append(xml.substr(scanner.begin(), valueAt - scanner.begin()));
-                    out += "1";
-                    at = valueAt + existing->size();
+                if (const auto existing = scanner.attribute("fullCalcOnLoad")) {
+                    const std::size_t valueAt = offsetOf(*existing);
+                    edits.push_back({valueAt, valueAt + existing->size(), "1"});
                 } else {
-                    const std::size_t attrsEnd =
-                        static_cast<std::size_t>(attrs.data() - xml.data()) + attrs.size();
-                    out.append(xml.substr(scanner.begin(), attrsEnd - scanner.begin()));
-                    out += " fullCalcOnLoad=\"1\"";
-                    at = attrsEnd;
+                    const std::string_view attrs = scanner.rawAttributes();
+                    const std::size_t attrsEnd = offsetOf(attrs) + attrs.size();
+                    edits.push_back({attrsEnd, attrsEnd, " fullCalcOnLoad=\"1\""});
                 }
                 calcDone = true;
             } else if (after) {
-                out.append(xml.substr(at, scanner.begin() - at));
-                out += "<" + prefix + "calcPr fullCalcOnLoad=\"1\"/>";
-                at = scanner.begin();
-                calcDone = true;
+                insertCalcPr(scanner.begin());
             }
         }
         if (local == "definedName" && !scanner.selfClosing() && !m_renames.empty()) {
@@ -326,17 +343,16 @@ std::string OoxmlWorkbook::rewrittenWorkbookPart(bool recalculate) const
             for (const auto& r : m_renames)
                 text = xlsx::renameStructuredReferences(text, r.table, r.oldName, r.newName, false);
             if (text != original) {
-                out.append(xml.substr(at, from - at));
-                appendXmlEscaped(out, text);
-                at = to;
+                std::string escaped;
+                appendXmlEscaped(escaped, text);
+                edits.push_back({from, to, std::move(escaped)});
             }
             continue; // the end tag was consumed with the element
         }
         if (!scanner.selfClosing())
             ++depth;
     }
-    out.append(xml.substr(at));
-    return out;
+    return spliced(xml, std::move(edits));
 }
 
 } // namespace phonalyx::spreadsheet::xlsx

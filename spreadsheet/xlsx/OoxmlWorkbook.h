@@ -1,22 +1,28 @@
 #pragma once
 // An Office Open XML workbook (.xlsx .xlsm .xltx .xltm, transitional or
-// strict) opened from a zip package held in memory. Parts are read when
-// first needed; saving copies every part the edits leave alone as it was
-// stored and rewrites only the few that they change.
+// strict) opened from its zip package, which stays open on disk: parts are
+// read into memory when first needed; saving copies every part the edits
+// leave alone as it was stored and rewrites only the few that they change.
 
 #include "OoxmlWorksheet.h"
+#include "Relationships.h"
 #include "SharedStrings.h"
 #include "Styles.h"
+#include "WorkbookCalculation.h"
 #include "ZipReader.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/core/Workbook.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace phonalyx::spreadsheet::xlsx {
+
+class ZipWriter;
 
 class OoxmlWorkbook final : public Workbook {
 public:
@@ -29,6 +35,7 @@ public:
     std::vector<Worksheet*> worksheets() override;
     Worksheet& activeSheet() override;
     void saveAs(const std::filesystem::path& fileName) override;
+    void recalculateEverything() override;
 
     // For the worksheets.
     std::string readPart(const std::string& partName) const;
@@ -39,11 +46,24 @@ public:
     std::vector<std::unique_ptr<TablePart>> tablesOf(const std::string& sheetPart) const;
     void renameStructuredReferences(const TablePart& table, const std::string& oldName,
                                     const std::string& newName);
+    WorkbookCalculation& calculation();
+
+    // What the save writes for one entry of the source package.
+    using PartEdit = std::function<void(ZipWriter& zip, const ZipEntry& entry)>;
 
 private:
-    [[noreturn]] void fail(SpreadsheetError::Kind kind, const std::string& what) const;
+    friend class WorkbookCalculation; // reads the sheets and the workbook part
+    // The edits of the parts this save changes, by lower-case part name;
+    // every other entry is copied as stored (WorkbookSave.cpp).
+    std::map<std::string, PartEdit> partEdits() const;
+    [[noreturn]] void fail(SpreadsheetError::Kind kind, const std::string& what,
+                           const std::string& part = {}) const;
+    // Reads `part` and gives its text to `parse`; malformed XML there fails
+    // as a damaged part.
+    template <typename Parse> auto parsePart(const std::string& part, Parse&& parse) const;
     void readPackage();
     void readWorkbookPart();
+    void readSheetList(const std::map<std::string, Relationship>& byId);
     std::string rewrittenWorkbookPart(bool recalculate) const;
     // The shared-string part with the entries no cell refers to any longer
     // emptied, or nullopt when every entry is still used.
@@ -69,6 +89,8 @@ private:
         std::string table, oldName, newName;
     };
     std::vector<Rename> m_renames; // for defined names
+    std::unique_ptr<WorkbookCalculation> m_calculation;
+    bool m_recalculateAll = false;
 };
 
 } // namespace phonalyx::spreadsheet::xlsx

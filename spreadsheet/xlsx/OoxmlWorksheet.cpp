@@ -1,9 +1,9 @@
 #include "OoxmlWorksheet.h"
 
-#include "CellAddress.h"
 #include "CellText.h"
 #include "OoxmlWorkbook.h"
 #include "XmlScanner.h"
+#include "spreadsheet/core/CellRef.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 
 #include <algorithm>
@@ -85,23 +85,32 @@ Workbook& OoxmlWorksheet::workbook()
     return m_book;
 }
 
-void OoxmlWorksheet::corrupt(const std::string& what) const
+void OoxmlWorksheet::corrupt(const std::string& what, std::optional<std::size_t> offset) const
 {
     throw SpreadsheetError(SpreadsheetError::Kind::Damaged, m_book.path().string(),
-                           "The sheet '" + m_info.name + "' (" + m_info.partName +
-                               ") is damaged: " + what + ".");
+                           "The sheet '" + m_info.name + "' is damaged: " + what + ".",
+                           m_info.partName, offset);
 }
 
 void OoxmlWorksheet::load()
 {
     if (m_loaded && !m_released)
         return;
+    try {
+        readSheetPart();
+    } catch (...) {
+        rethrowAsSpreadsheetError(m_book.path().string(), SpreadsheetError::Kind::Damaged);
+    }
+}
+
+void OoxmlWorksheet::readSheetPart()
+{
     m_book.prepareCellData();
     m_xml = m_book.readPart(m_info.partName);
     try {
         m_data = parseSheetData(m_xml);
     } catch (const XmlError& error) {
-        corrupt(error.what());
+        corrupt(error.what(), error.offset());
     }
     const auto& cells = m_data.cells;
     if (!m_data.sorted) {
@@ -212,8 +221,37 @@ std::string OoxmlWorksheet::valueText(std::string_view raw) const
     }
 }
 
+void OoxmlWorksheet::appendValueText(const formula::Value& value, std::uint32_t style,
+                                     std::string& out) const
+{
+    switch (value.type()) {
+    case formula::Value::Type::Number:
+        m_book.styles().numberFormat(style).format(value.asNumber(), m_book.dateSystem(), out);
+        return;
+    case formula::Value::Type::Text:
+        appendText(value.asText(), style, out);
+        return;
+    case formula::Value::Type::Boolean:
+        out += value.asBoolean() ? "TRUE" : "FALSE";
+        return;
+    case formula::Value::Type::Error:
+        out += formula::errorText(value.asError());
+        return;
+    default:
+        return;
+    }
+}
+
 void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out) const
 {
+    // A formula shows its calculated result where the cached one does not stand.
+    if (cell.formula >= 0 || !m_multiCellFormulas.empty()) {
+        const auto index = static_cast<std::uint32_t>(&cell - m_data.cells.data());
+        if (const auto value = m_book.calculation().displayedValue(*this, index)) {
+            appendValueText(*value, cell.style, out);
+            return;
+        }
+    }
     if (!cell.hasValue)
         return;
     const std::string_view raw =
@@ -231,9 +269,10 @@ void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out)
         }
         if (!std::isfinite(value)) {
             std::string where;
-            appendCellAddress(where, {cell.row, cell.column});
+            appendA1(where, {cell.row, cell.column});
             corrupt("the cell " + where + " holds \"" + std::string(raw) +
-                    "\", which is not a number");
+                        "\", which is not a number",
+                    cell.begin);
         }
         styles.numberFormat(cell.style).format(value, m_book.dateSystem(), out);
         return;
@@ -244,8 +283,9 @@ void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out)
         const auto& strings = m_book.sharedStrings();
         if (ec != std::errc() || p != raw.data() + raw.size() || index >= strings.size()) {
             std::string where;
-            appendCellAddress(where, {cell.row, cell.column});
-            corrupt("the cell " + where + " refers to a shared string that does not exist");
+            appendA1(where, {cell.row, cell.column});
+            corrupt("the cell " + where + " refers to a shared string that does not exist",
+                    cell.begin);
         }
         appendText(strings.at(index), cell.style, out);
         return;
@@ -267,7 +307,7 @@ void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out)
             if (scanner.next() == XmlScanner::Token::StartTag && !scanner.selfClosing())
                 appendStringItem(scanner, text);
         } catch (const XmlError& error) {
-            corrupt(error.what());
+            corrupt(error.what(), cell.valueBegin + error.offset().value_or(0));
         }
         appendText(text, cell.style, out);
         return;
@@ -302,6 +342,15 @@ CellRect OoxmlWorksheet::usedRect()
 
 std::string OoxmlWorksheet::text(CellRef cell)
 {
+    try {
+        return displayedText(cell);
+    } catch (...) {
+        rethrowAsSpreadsheetError(m_book.path().string(), SpreadsheetError::Kind::Damaged);
+    }
+}
+
+std::string OoxmlWorksheet::displayedText(CellRef cell)
+{
     load();
     const auto added = m_added.find({cell.row, cell.column});
     if (added != m_added.end())
@@ -330,21 +379,24 @@ void OoxmlWorksheet::store(CellRef cell, std::int64_t index, std::string_view ty
 {
     const auto address = [&] {
         std::string a;
-        appendCellAddress(a, cell);
+        appendA1(a, cell);
         return a;
     };
     if (utf16Length(typed) > kMaxCellTextLength)
         throw SpreadsheetError(SpreadsheetError::Kind::Unwritable, m_book.path().string(),
                                "The text for cell " + address() + " on sheet '" + m_info.name +
-                                   "' is longer than the 32,767 characters a cell can hold.");
+                                   "' is longer than the 32,767 characters a cell can hold.",
+                               m_info.partName);
     const std::uint32_t style =
         index >= 0 ? m_data.cells[static_cast<std::size_t>(index)].style : 0;
     if (m_data.protectedSheet && m_book.styles().locksCells(style))
         throw SpreadsheetError(SpreadsheetError::Kind::ProtectedCell, m_book.path().string(),
                                "The cell " + address() + " on sheet '" + m_info.name +
-                                   "' is locked on a protected sheet and cannot be changed.");
+                                   "' is locked on a protected sheet and cannot be changed.",
+                               m_info.partName);
     const std::string value = adjustTableHeader(cell, typed);
     dropFormulasOver(cell);
+    m_book.calculation().cellWritten(*this, cell);
     if (index < 0) {
         if (value.empty())
             m_added.erase({cell.row, cell.column});

@@ -8,6 +8,7 @@
 #include "TablePart.h"
 #include "UnusedSharedStrings.h"
 #include "spreadsheet/core/Worksheet.h"
+#include "spreadsheet/formula/Value.h"
 
 #include <map>
 #include <memory>
@@ -56,6 +57,9 @@ public:
     bool formulasChanged() const noexcept { return !m_changedFormulas.empty(); }
     std::vector<std::unique_ptr<TablePart>>& tables() { return m_tables; }
     bool ownsTable(const TablePart& table) const;
+    // The formula of a cell as the file stores it (a shared formula moved to
+    // the cell), or "" for a cell without one.
+    std::string formulaAt(CellRef cell);
 
     // Renames structured references in this sheet's formulas (loading it).
     void renameStructuredReferences(const TablePart& table, const std::string& oldName,
@@ -65,6 +69,7 @@ public:
     void write(ZipWriter& zip);
 
 private:
+    friend class WorkbookCalculation; // reads cells and formulas as values
     // Written values live in one buffer: a conversion writes most cells.
     struct Edit {
         std::uint32_t cell;
@@ -77,14 +82,21 @@ private:
         return std::string_view(m_editText).substr(e.offset, e.length);
     }
 
+    // Reads the sheet's part on first use; any failure leaves as a
+    // SpreadsheetError naming the part.
     void load();
     // Calls fn(index, writtenOver) for each cell that refers to a shared string.
     template <typename Fn> void forEachSharedString(Fn&& fn) const;
-    [[noreturn]] void corrupt(const std::string& what) const;
+    void readSheetPart();
+    std::string displayedText(CellRef cell);
+    // `offset` is a byte offset in the sheet's part.
+    [[noreturn]] void corrupt(const std::string& what,
+                              std::optional<std::size_t> offset = std::nullopt) const;
     std::int64_t find(CellRef cell) const;
     // The text of a raw cell value with its references expanded.
     std::string valueText(std::string_view raw) const;
     void appendDisplayText(const CellRecord& cell, std::string& out) const;
+    void appendValueText(const formula::Value& value, std::uint32_t style, std::string& out) const;
     // A text value as the cell's format shows it (through its text section).
     void appendText(std::string_view text, std::uint32_t style, std::string& out) const;
     void store(CellRef cell, std::int64_t index, std::string_view value);
@@ -98,7 +110,7 @@ private:
     void writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells) const;
     void writeNewRow(std::string& out, std::int32_t row, const NewCells& cells) const;
     void writeCell(std::string& out, const CellRecord& cell, const std::string_view* value,
-                   std::uint32_t index) const;
+                   std::uint32_t index, const formula::Value* result) const;
     void writeNewCell(std::string& out, CellRef at, std::string_view value) const;
     bool becomesPlainValue(const CellRecord& cell) const;
     void writePlainValue(std::string& out, const CellRecord& cell) const;

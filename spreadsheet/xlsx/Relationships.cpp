@@ -1,9 +1,7 @@
 #include "Relationships.h"
 
 #include "XmlScanner.h"
-#include "ZipReader.h"
-
-#include <algorithm>
+#include "XmlSplice.h"
 
 namespace phonalyx::spreadsheet::xlsx {
 
@@ -82,70 +80,14 @@ bool hasType(const Relationship& relationship, std::string_view kind)
            type[type.size() - kind.size() - 1] == '/';
 }
 
-std::vector<ContentTypeOverride> parseContentTypeOverrides(std::string_view xml)
+std::string withoutRelationships(std::string_view xml, std::string_view sourcePart,
+                                 std::string_view kind)
 {
-    std::vector<ContentTypeOverride> out;
-    XmlScanner scanner(xml);
-    for (auto token = scanner.next(); token != XmlScanner::Token::End; token = scanner.next()) {
-        if (token != XmlScanner::Token::StartTag || scanner.localName() != "Override")
-            continue;
-        ContentTypeOverride o;
-        o.begin = scanner.begin();
-        o.partName = unescaped(scanner.attribute("PartName").value_or(""));
-        if (!o.partName.empty() && o.partName.front() == '/')
-            o.partName.erase(0, 1);
-        o.contentType = unescaped(scanner.attribute("ContentType").value_or(""));
-        if (!scanner.selfClosing())
-            scanner.skipElement();
-        o.end = scanner.end();
-        out.push_back(std::move(o));
-    }
-    return out;
-}
-
-std::string contentTypeOf(std::string_view xml, std::string_view partName)
-{
-    const std::string part = lowerAscii(partName);
-    const auto dot = part.rfind('.');
-    const std::string extension =
-        dot == std::string::npos || part.find('/', dot) != std::string::npos ? std::string()
-                                                                             : part.substr(dot + 1);
-    std::string byExtension;
-    XmlScanner scanner(xml);
-    for (auto token = scanner.next(); token != XmlScanner::Token::End; token = scanner.next()) {
-        if (token != XmlScanner::Token::StartTag)
-            continue;
-        const auto local = scanner.localName();
-        if (local == "Override") {
-            std::string name = unescaped(scanner.attribute("PartName").value_or(""));
-            if (!name.empty() && name.front() == '/')
-                name.erase(0, 1);
-            if (lowerAscii(name) == part)
-                return unescaped(scanner.attribute("ContentType").value_or(""));
-        } else if (local == "Default" && !extension.empty() &&
-                   lowerAscii(unescaped(scanner.attribute("Extension").value_or(""))) ==
-                       extension) {
-            byExtension = unescaped(scanner.attribute("ContentType").value_or(""));
-        }
-    }
-    return byExtension;
-}
-
-std::string withoutSpans(std::string_view xml,
-                         std::vector<std::pair<std::size_t, std::size_t>> spans)
-{
-    std::sort(spans.begin(), spans.end());
-    std::string out;
-    out.reserve(xml.size());
-    std::size_t at = 0;
-    for (const auto& [b, e] : spans) {
-        if (b < at)
-            continue;
-        out.append(xml.substr(at, b - at));
-        at = e;
-    }
-    out.append(xml.substr(at));
-    return out;
+    std::vector<XmlSplice> cuts;
+    for (const auto& r : parseRelationships(xml, sourcePart))
+        if (hasType(r, kind))
+            cuts.push_back({r.begin, r.end, {}});
+    return spliced(xml, std::move(cuts));
 }
 
 } // namespace phonalyx::spreadsheet::xlsx

@@ -1,7 +1,7 @@
 #pragma once
-// Package relationships (.rels parts) and content types: read with the byte
-// span of each element so that one can be cut out while the rest of the part
-// stays as written. Relationship types are matched by their last segment, so
+// Package relationships (.rels parts): read with the byte span of each
+// element so that one can be cut out while the rest of the part stays as
+// written. Relationship types are matched by their last segment, so
 // transitional and strict packages read alike.
 
 #include <cstddef>
@@ -33,23 +33,9 @@ bool hasType(const Relationship& relationship, std::string_view kind);
 // A target resolved against the folder of `sourcePart`; no leading slash.
 std::string resolvePartName(std::string_view sourcePart, std::string_view target);
 
-struct ContentTypeOverride {
-    std::string partName; // no leading slash
-    std::string contentType;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-};
-
-// The Override elements of [Content_Types].xml. Throws XmlError.
-std::vector<ContentTypeOverride> parseContentTypeOverrides(std::string_view xml);
-
-// The content type that [Content_Types].xml gives a part: its Override, or
-// else the Default of its extension (both matched ignoring case); "" when
-// neither is there. Throws XmlError.
-std::string contentTypeOf(std::string_view contentTypesXml, std::string_view partName);
-
-// `xml` with the given byte spans removed (spans sorted, not overlapping).
-std::string withoutSpans(std::string_view xml,
-                         std::vector<std::pair<std::size_t, std::size_t>> spans);
+// The .rels part without the relationships whose type ends in "/<kind>";
+// the rest stays as written. Throws XmlError.
+std::string withoutRelationships(std::string_view xml, std::string_view sourcePart,
+                                 std::string_view kind);
 
 } // namespace phonalyx::spreadsheet::xlsx

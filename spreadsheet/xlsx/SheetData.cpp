@@ -1,7 +1,7 @@
 #include "SheetData.h"
 
-#include "CellAddress.h"
 #include "XmlScanner.h"
+#include "spreadsheet/core/CellRef.h"
 
 #include <charconv>
 #include <limits>
@@ -149,7 +149,7 @@ private:
         cell.row = row;
         cell.column = previousColumn + 1;
         if (const auto r = m_scanner.attribute("r")) {
-            const auto ref = parseCellAddress(*r);
+            const auto ref = parseA1(*r);
             if (!ref)
                 throw XmlError("a cell with the reference \"" + std::string(*r) + "\"");
             if (ref->row != row)
@@ -223,7 +223,7 @@ private:
         const auto t = m_scanner.attribute("t").value_or("normal");
         const auto ref = m_scanner.attribute("ref");
         if (ref) {
-            if (const auto rect = parseRectAddress(*ref))
+            if (const auto rect = parseA1Rect(*ref))
                 f.ref = *rect;
             else
                 throw XmlError("a formula with the range \"" + std::string(*ref) + "\"");
@@ -246,6 +246,11 @@ private:
         m_data.formulas.push_back(std::move(f));
     }
 
+public:
+    // Where the scanner stands: the offset of a failure that names none.
+    std::size_t position() const noexcept { return m_scanner.begin(); }
+
+private:
     std::string_view m_xml;
     XmlScanner m_scanner;
     SheetData m_data;
@@ -255,7 +260,14 @@ private:
 
 SheetData parseSheetData(std::string_view xml)
 {
-    return Parser(xml).run();
+    Parser parser(xml);
+    try {
+        return parser.run();
+    } catch (const XmlError& error) {
+        if (error.offset())
+            throw;
+        throw XmlError(error.what(), parser.position());
+    }
 }
 
 } // namespace phonalyx::spreadsheet::xlsx

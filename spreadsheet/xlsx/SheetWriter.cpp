@@ -2,15 +2,16 @@
 // package with written cells, new cells and rows, and the formulas that the
 // writes affect replaced in place. Bytes outside those elements are copied.
 
-#include "CellAddress.h"
 #include "CellText.h"
 #include "FormulaShifter.h"
 #include "OoxmlWorkbook.h"
 #include "OoxmlWorksheet.h"
 #include "XmlScanner.h"
 #include "ZipWriter.h"
+#include "spreadsheet/core/CellRef.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 namespace phonalyx::spreadsheet::xlsx {
@@ -36,10 +37,57 @@ void appendInlineString(std::string& out, const std::string& p, std::string_view
     out += "c>";
 }
 
+// The type attribute of a calculated result.
+void appendResult(std::string& out, const std::string&, const formula::Value& result)
+{
+    switch (result.type()) {
+    case formula::Value::Type::Text:
+        out += " t=\"str\"";
+        break;
+    case formula::Value::Type::Boolean:
+        out += " t=\"b\"";
+        break;
+    case formula::Value::Type::Error:
+        out += " t=\"e\"";
+        break;
+    default:
+        break;
+    }
+}
+
+// The <v> element of a calculated result: numbers in the shortest form that
+// reads back to the same double.
+void appendResultValue(std::string& out, const std::string& p, const formula::Value& result)
+{
+    out += "<" + p + "v>";
+    switch (result.type()) {
+    case formula::Value::Type::Number: {
+        char buffer[32];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, result.asNumber());
+        out.append(buffer, r.ptr);
+        break;
+    }
+    case formula::Value::Type::Text:
+        appendEncodedText(out, result.asText());
+        break;
+    case formula::Value::Type::Boolean:
+        out += result.asBoolean() ? "1" : "0";
+        break;
+    case formula::Value::Type::Error:
+        out += formula::errorText(result.asError());
+        break;
+    default:
+        out += "0";
+        break;
+    }
+    out += "</" + p + "v>";
+}
+
 } // namespace
 
 void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
-                               const std::string_view* value, std::uint32_t index) const
+                               const std::string_view* value, std::uint32_t index,
+                               const formula::Value* result) const
 {
     const std::string& p = m_data.prefix;
     XmlScanner scanner(m_xml, cell.begin);
@@ -47,7 +95,7 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
     const FormulaRecord* formula =
         cell.formula >= 0 ? &m_data.formulas[static_cast<std::size_t>(cell.formula)] : nullptr;
     const bool dropped = formula && m_droppedFormula[static_cast<std::size_t>(cell.formula)];
-    if (!value && (!formula || dropped) && becomesPlainValue(cell)) {
+    if (!value && !result && (!formula || dropped) && becomesPlainValue(cell)) {
         writePlainValue(out, cell);
         return;
     }
@@ -56,7 +104,7 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
     out += 'c';
     forEachAttribute(scanner.rawAttributes(), [&](std::string_view name, std::string_view raw) {
         const auto local = localPart(name);
-        if (value && (local == "t" || local == "vm"))
+        if ((value || result) && (local == "t" || local == "vm"))
             return;
         if ((value || dropped) && local == "cm")
             return;
@@ -71,6 +119,20 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
             out += "/>";
         else
             appendInlineString(out, p, *value);
+        return;
+    }
+    if (result) {
+        appendResult(out, p, *result);
+        out += '>';
+        if (formula) {
+            const auto promoted = m_promotions.find(index);
+            if (promoted != m_promotions.end())
+                out += promoted->second;
+            else
+                out.append(m_xml, formula->begin, formula->end - formula->begin);
+        }
+        appendResultValue(out, p, *result);
+        out += "</" + p + "c>";
         return;
     }
     // The cell keeps its value; only its formula element changes.
@@ -151,9 +213,30 @@ void OoxmlWorksheet::writeNewCell(std::string& out, CellRef at, std::string_view
     out += '<';
     out += m_data.prefix;
     out += "c r=\"";
-    appendCellAddress(out, at);
+    appendA1(out, at);
     out += '"';
     appendInlineString(out, m_data.prefix, value);
+}
+
+std::string OoxmlWorksheet::formulaAt(CellRef at)
+{
+    load();
+    const auto index = find(at);
+    if (index < 0)
+        return {};
+    const auto& cell = m_data.cells[static_cast<std::size_t>(index)];
+    if (cell.formula < 0)
+        return {};
+    const auto& f = m_data.formulas[static_cast<std::size_t>(cell.formula)];
+    if (f.kind != FormulaKind::SharedMember)
+        return formulaText(f);
+    for (const auto& master : m_data.formulas)
+        if (master.kind == FormulaKind::SharedMaster && master.sharedIndex == f.sharedIndex) {
+            const auto& from = m_data.cells[master.cell];
+            return shiftFormula(formulaText(master), cell.row - from.row,
+                                cell.column - from.column);
+        }
+    return {};
 }
 
 std::string OoxmlWorksheet::formulaText(const FormulaRecord& formula) const
@@ -209,7 +292,7 @@ void OoxmlWorksheet::computePromotions()
         const auto& to = m_data.cells[g.heir->cell];
         const std::string text =
             shiftFormula(formulaText(*g.master), to.row - from.row, to.column - from.column);
-        std::string element = "<" + m_data.prefix + "f t=\"shared\" ref=\"" + rectAddress(g.box) +
+        std::string element = "<" + m_data.prefix + "f t=\"shared\" ref=\"" + toA1(g.box) +
                               "\" si=\"" + std::to_string(si) + "\">";
         appendXmlEscaped(element, text);
         element += "</" + m_data.prefix + "f>";
@@ -309,7 +392,7 @@ void OoxmlWorksheet::widenDimension(Splice& splice) const
         return;
     const std::string_view ref = std::string_view(m_xml).substr(
         m_data.dimensionBegin, m_data.dimensionEnd - m_data.dimensionBegin);
-    auto rect = parseRectAddress(ref);
+    auto rect = parseA1Rect(ref);
     if (!rect)
         return;
     for (const auto& [cell, value] : m_added) {
@@ -319,7 +402,7 @@ void OoxmlWorksheet::widenDimension(Splice& splice) const
         rect->lastColumn = std::max(rect->lastColumn, cell.second);
     }
     splice.copyTo(m_data.dimensionBegin);
-    splice.out += rectAddress(*rect);
+    splice.out += toA1(*rect);
     splice.skipTo(m_data.dimensionEnd);
 }
 
@@ -351,13 +434,18 @@ void OoxmlWorksheet::writeRow(Splice& splice, const RowRecord& row, const NewCel
         const bool formulaChange =
             cell.formula >= 0 && (m_droppedFormula[static_cast<std::size_t>(cell.formula)] ||
                                   m_promotions.count(i) || m_changedFormulas.count(i));
-        const bool leftover = cell.formula < 0 && m_dropsMultiCellFormula &&
+        // Kept formulas store their fresh results for programs that read cached values.
+        std::optional<formula::Value> result;
+        if (edit < 0 && (cell.formula >= 0 || !m_multiCellFormulas.empty()) &&
+            !m_changedFormulas.count(i))
+            result = m_book.calculation().resultToStore(*this, i);
+        const bool leftover = !result && cell.formula < 0 && m_dropsMultiCellFormula &&
                               becomesPlainValue(cell) && insideDroppedFormula(cell);
-        if (edit < 0 && !formulaChange && !leftover)
+        if (edit < 0 && !formulaChange && !result && !leftover)
             continue;
         splice.copyTo(cell.begin);
         const std::string_view edited = edit >= 0 ? editedText(edit) : std::string_view();
-        writeCell(splice.out, cell, edit >= 0 ? &edited : nullptr, i);
+        writeCell(splice.out, cell, edit >= 0 ? &edited : nullptr, i, result ? &*result : nullptr);
         splice.skipTo(cell.end);
         splice.flushIfFull();
     }

@@ -40,8 +40,7 @@ Styles::Styles(std::string_view xml)
     const auto result =
         doc.load_buffer(xml.data(), xml.size(), pugi::parse_default & ~pugi::parse_escapes);
     if (!result)
-        throw XmlError(std::string(result.description()) + " at byte " +
-                       std::to_string(result.offset));
+        throw XmlError(result.description(), static_cast<std::size_t>(result.offset));
     const auto root = doc.document_element();
     std::map<int, std::string> codes;
     for (auto f : child(root, "numFmts").children()) {

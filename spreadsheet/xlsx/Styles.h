@@ -27,7 +27,8 @@ public:
 
     // The number format of cell format `index` (General for an unknown one).
     const NumberFormat& numberFormat(std::size_t index) const;
-    // True when the cell format renders numbers other than with General.
+    // True when cell format `index` shows values with General (also an
+    // unknown index), so that text needs no format to pass through.
     bool isGeneral(std::size_t index) const;
     bool locksCells(std::size_t index) const;
 

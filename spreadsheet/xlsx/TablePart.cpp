@@ -1,8 +1,11 @@
 #include "TablePart.h"
 
-#include "CellAddress.h"
 #include "CellText.h"
 #include "XmlScanner.h"
+#include "XmlSplice.h"
+#include "spreadsheet/core/AsciiCase.h"
+#include "spreadsheet/core/CellRef.h"
+#include "spreadsheet/formula/Tokenizer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,22 +13,6 @@
 namespace phonalyx::spreadsheet::xlsx {
 
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // Column names in structured references escape [ ] # ' with a quote.
 std::string unescapeItem(std::string_view item)
@@ -50,29 +37,6 @@ std::string escapeItem(std::string_view name)
     return out;
 }
 
-bool isNameChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '.' || c == '\\' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The end of the bracket group opening at `at` (past its ']'), honouring quotes.
-std::size_t groupEnd(std::string_view f, std::size_t at)
-{
-    int depth = 0;
-    for (std::size_t i = at; i < f.size(); ++i) {
-        if (f[i] == '\'') {
-            ++i;
-            continue;
-        }
-        if (f[i] == '[')
-            ++depth;
-        else if (f[i] == ']' && --depth == 0)
-            return i + 1;
-    }
-    return f.size();
-}
-
 // Appends one column specifier (without its brackets), renamed when it names oldName.
 void appendItem(std::string& out, std::string_view item, std::string_view oldName,
                 std::string_view newName)
@@ -83,7 +47,8 @@ void appendItem(std::string& out, std::string_view item, std::string_view oldNam
         item.remove_prefix(1);
     }
     out += at;
-    if (!item.empty() && item.front() != '#' && equalsIgnoringCase(unescapeItem(item), oldName))
+    if (!item.empty() && item.front() != '#' &&
+        equalsIgnoringAsciiCase(unescapeItem(item), oldName))
         out += escapeItem(newName);
     else
         out += item;
@@ -101,7 +66,7 @@ std::string renameInGroup(std::string_view group, std::string_view oldName,
         std::size_t i = 0;
         while (i < content.size()) {
             if (content[i] == '[') {
-                const std::size_t end = groupEnd(content, i);
+                const std::size_t end = formula::bracketGroupEnd(content, i);
                 out.push_back('[');
                 appendItem(out, content.substr(i + 1, end - i - 2), oldName, newName);
                 out.push_back(']');
@@ -129,7 +94,7 @@ TablePart::TablePart(std::string partName, std::string xml)
         if (local == "table") {
             m_name = unescaped(
                 scanner.attribute("displayName").value_or(scanner.attribute("name").value_or("")));
-            const auto ref = parseRectAddress(scanner.attribute("ref").value_or(""));
+            const auto ref = parseA1Rect(scanner.attribute("ref").value_or(""));
             if (!ref)
                 throw XmlError("a table without a valid range");
             m_ref = *ref;
@@ -183,11 +148,16 @@ std::string TablePart::rebuiltColumnTag(const Column& column) const
 {
     XmlScanner scanner(std::string_view(m_xml).substr(0, column.tagEnd), column.tagBegin);
     scanner.next();
-    std::string tag = "<" + std::string(scanner.name());
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict
+    // overlap for "literal" + std::string.
+    std::string tag = "<";
+    tag += scanner.name();
     forEachAttribute(scanner.rawAttributes(), [&](std::string_view name, std::string_view raw) {
         if (name == "totalsRowFunction" || name == "totalsRowLabel")
             return;
-        tag += " " + std::string(name) + "=\"";
+        tag += ' ';
+        tag += name;
+        tag += "=\"";
         if (name == "name")
             appendEncodedAttribute(tag, column.name);
         else
@@ -227,7 +197,7 @@ bool TablePart::isHeader(CellRef cell) const noexcept
 bool TablePart::nameTaken(std::string_view name, std::size_t except) const
 {
     for (std::size_t i = 0; i < m_columns.size(); ++i)
-        if (i != except && equalsIgnoringCase(m_columns[i].name, name))
+        if (i != except && equalsIgnoringAsciiCase(m_columns[i].name, name))
             return true;
     return false;
 }
@@ -263,11 +233,7 @@ std::string TablePart::renameColumn(CellRef cell, std::string_view typed, std::s
 std::string TablePart::rewritten() const
 {
     // Column names come before the column formulas they hold, both in document order.
-    struct Splice {
-        std::size_t begin, end;
-        std::string text;
-    };
-    std::vector<Splice> splices;
+    std::vector<XmlSplice> splices;
     for (const auto& column : m_columns) {
         if (column.totalsLabel) {
             splices.push_back({column.tagBegin, column.tagEnd, rebuiltColumnTag(column)});
@@ -289,17 +255,15 @@ std::string TablePart::rewritten() const
         appendXmlEscaped(text, formula.text);
         splices.push_back({formula.begin, formula.end, std::move(text)});
     }
-    std::sort(splices.begin(), splices.end(),
-              [](const Splice& a, const Splice& b) { return a.begin < b.begin; });
-    std::string out;
-    std::size_t at = 0;
-    for (const auto& splice : splices) {
-        out.append(m_xml, at, splice.begin - at);
-        out += splice.text;
-        at = splice.end;
-    }
-    out.append(m_xml, at);
-    return out;
+    return spliced(m_xml, std::move(splices));
+}
+
+std::vector<std::string> TablePart::columnNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& column : m_columns)
+        names.push_back(column.name);
+    return names;
 }
 
 std::string renameStructuredReferences(std::string_view f, std::string_view table,
@@ -307,35 +271,21 @@ std::string renameStructuredReferences(std::string_view f, std::string_view tabl
                                        bool insideTable)
 {
     std::string out;
-    std::size_t i = 0;
-    while (i < f.size()) {
-        const char c = f[i];
-        if (c == '"') {
-            std::size_t j = i + 1;
-            while (j < f.size() && !(f[j] == '"' && (j + 1 >= f.size() || f[j + 1] != '"')))
-                j += f[j] == '"' ? 2 : 1;
-            j = std::min(j + 1, f.size());
-            out.append(f.substr(i, j - i));
-            i = j;
+    for (const auto& token : formula::tokenize(f)) {
+        const std::string_view text = token.text(f);
+        if (token.kind != formula::Token::Kind::Structured) {
+            out += text;
             continue;
         }
-        if (c != '[') {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        std::size_t nameStart = out.size();
-        while (nameStart > 0 && isNameChar(out[nameStart - 1]))
-            --nameStart;
-        const std::string_view before = std::string_view(out).substr(nameStart);
-        const std::size_t end = groupEnd(f, i);
-        const std::string_view group = f.substr(i, end - i);
-        const bool ours = before.empty() ? insideTable : equalsIgnoringCase(before, table);
+        const std::string_view tableName = token.prefix(f);
+        const std::string_view group = token.body(f);
+        const bool ours =
+            tableName.empty() ? insideTable : equalsIgnoringAsciiCase(tableName, table);
+        out += tableName;
         if (ours && group.size() >= 2 && group.back() == ']')
             out += renameInGroup(group, oldName, newName);
         else
             out += group;
-        i = end;
     }
     return out;
 }

@@ -23,13 +23,16 @@ public:
     const std::string& name() const noexcept { return m_name; }
     const CellRect& ref() const noexcept { return m_ref; }
     bool changed() const noexcept { return m_changed; }
+    int headerRows() const noexcept { return m_headerRows; }
+    int totalsRows() const noexcept { return m_totalsRows; }
+    std::vector<std::string> columnNames() const;
 
     // True when `cell` is one of the header cells.
     bool isHeader(CellRef cell) const noexcept;
 
     // Renames the column of header cell `cell` after the text typed into it
-    // and returns the name the header cell must show; `renamed` gets the old
-    // name when the name changed.
+    // and returns the name the header cell must show; `oldName` gets the old
+    // name when the name changed and is emptied otherwise.
     std::string renameColumn(CellRef cell, std::string_view typed, std::string& oldName);
 
     // True when `cell` lies in the totals row.

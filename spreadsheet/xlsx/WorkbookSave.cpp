@@ -1,26 +1,83 @@
-// Saving an OoxmlWorkbook: every entry of the source package in its order,
-// copied with its compressed bytes unless an edit must change it. An edit
-// changes the sheets it wrote, the tables whose headers it renamed, the
-// calculation chain (dropped, with its relationship and content type, when a
-// formula goes) and the workbook part (asked to recalculate on open).
+// Saving an OoxmlWorkbook: every entry of the source package, in its order,
+// goes through the edit of its part or is copied with its compressed bytes
+// as stored. Each edit lives beside the reader of its part:
+//
+//   sheets          OoxmlWorksheet::write (SheetWriter.cpp)
+//   tables          TablePart::rewritten
+//   workbook part   OoxmlWorkbook::rewrittenWorkbookPart
+//   relationships   withoutRelationships (Relationships.h)
+//   content types   withoutOverride (ContentTypes.h)
+//
+// A sheet changes when cells were written or its formulas follow a renamed
+// table column; a table when a header it names was written. When a saved
+// sheet loses a formula, the calculation chain goes, with its relationship
+// and its content type. When cells changed and formulas remain, the
+// workbook part asks for recalculation on open.
 
+#include "ContentTypes.h"
 #include "OoxmlWorkbook.h"
 #include "Relationships.h"
 #include "XmlScanner.h"
 #include "ZipWriter.h"
+#include "spreadsheet/core/AsciiCase.h"
 #include "spreadsheet/core/AtomicFile.h"
-
-#include <map>
 
 namespace phonalyx::spreadsheet::xlsx {
 
+namespace {
+
+using PartEdit = OoxmlWorkbook::PartEdit;
+
+PartEdit replacedBy(std::function<std::string(const ZipEntry&)> content)
+{
+    return [content = std::move(content)](ZipWriter& zip, const ZipEntry& entry) {
+        zip.addEntry(entry.name, content(entry));
+    };
+}
+
+PartEdit dropped()
+{
+    return [](ZipWriter&, const ZipEntry&) {};
+}
+
+} // namespace
+
 void OoxmlWorkbook::saveAs(const std::filesystem::path& fileName)
 {
-    bool changed = false;
-    bool dropChain = false;
+    try {
+        const std::map<std::string, PartEdit> edits = partEdits();
+        AtomicFile out(fileName);
+        ZipWriter zip(out);
+        for (const ZipEntry& entry : m_zip.entries()) {
+            const auto edit = edits.find(ZipReader::partKey(entry.name));
+            if (edit == edits.end()) {
+                zip.copyEntry(m_zip, entry);
+                continue;
+            }
+            try {
+                edit->second(zip, entry);
+            } catch (const XmlError& error) {
+                throw damagedPart(m_path.string(), entry.name, error);
+            }
+        }
+        zip.finish();
+        out.commit();
+    } catch (...) {
+        rethrowAsSpreadsheetError(fileName.string(), SpreadsheetError::Kind::Unwritable);
+    }
+}
+
+std::map<std::string, PartEdit> OoxmlWorkbook::partEdits() const
+{
+    std::map<std::string, PartEdit>
+        edits; // by lower-case part name; the first edit of a part holds
+    const auto edit = [&edits](const std::string& part, PartEdit change) {
+        edits.emplace(asciiLowered(part), std::move(change));
+    };
+
+    bool cellsChanged = false;
+    bool formulaRemoved = false;
     bool formulasMayRemain = !m_calcChainPart.empty();
-    std::map<std::string, OoxmlWorksheet*> sheetParts;
-    std::map<std::string, const TablePart*> tableParts;
     for (const auto& sheet : m_sheets) {
         if (!sheet->loaded()) {
             formulasMayRemain = true;
@@ -28,68 +85,49 @@ void OoxmlWorkbook::saveAs(const std::filesystem::path& fileName)
         }
         for (const auto& table : sheet->tables())
             if (table->changed())
-                tableParts[lowerAscii(table->partName())] = table.get();
+                edit(table->partName(), replacedBy([table = table.get()](const ZipEntry&) {
+                         return table->rewritten();
+                     }));
         if (!sheet->changed() && !sheet->formulasChanged()) {
             // Its formulas may show cells that were written elsewhere.
             formulasMayRemain = formulasMayRemain || sheet->hasFormulas();
             continue;
         }
-        changed = true;
-        sheetParts[lowerAscii(sheet->info().partName)] = sheet.get();
-        dropChain = dropChain || sheet->removesFormulas();
+        cellsChanged = true;
+        formulaRemoved = formulaRemoved || sheet->removesFormulas();
         formulasMayRemain = formulasMayRemain || sheet->keepsFormulas();
+        edit(sheet->info().partName, [sheet = sheet.get()](ZipWriter& zip, const ZipEntry& entry) {
+            zip.beginEntry(entry.name);
+            sheet->write(zip);
+            zip.endEntry();
+            // Memory follows the largest sheet, not the sum of them.
+            sheet->release();
+        });
     }
-    dropChain = dropChain && !m_calcChainPart.empty();
-    const bool recalculate = changed && formulasMayRemain;
-    // Replaced texts must not stay readable in the saved file.
-    const std::optional<std::string> strings =
-        changed ? sharedStringsWithoutUnused() : std::nullopt;
 
-    AtomicFile out(fileName);
-    ZipWriter zip(out);
-    try {
-        for (const auto& entry : m_zip.entries()) {
-            const std::string key = ZipReader::partKey(entry.name);
-            if (const auto sheet = sheetParts.find(key); sheet != sheetParts.end()) {
-                zip.beginEntry(entry.name);
-                sheet->second->write(zip);
-                zip.endEntry();
-                // Memory follows the largest sheet, not the sum of them.
-                sheet->second->release();
-            } else if (const auto table = tableParts.find(key); table != tableParts.end()) {
-                zip.addEntry(entry.name, table->second->rewritten());
-            } else if (strings && key == lowerAscii(m_sharedStringsPart)) {
-                zip.addEntry(entry.name, *strings);
-            } else if (dropChain && key == lowerAscii(m_calcChainPart)) {
-                continue;
-            } else if ((recalculate || !m_renames.empty()) && key == lowerAscii(m_workbookPart)) {
-                zip.addEntry(entry.name, rewrittenWorkbookPart(recalculate));
-            } else if (dropChain && key == lowerAscii(m_workbookRelsPart)) {
-                const std::string xml = m_zip.read(entry);
-                std::vector<std::pair<std::size_t, std::size_t>> spans;
-                for (const auto& r : parseRelationships(xml, m_workbookPart))
-                    if (hasType(r, "calcChain"))
-                        spans.emplace_back(r.begin, r.end);
-                zip.addEntry(entry.name, withoutSpans(xml, spans));
-            } else if (dropChain && key == "[content_types].xml") {
-                const std::string xml = m_zip.read(entry);
-                std::vector<std::pair<std::size_t, std::size_t>> spans;
-                for (const auto& o : parseContentTypeOverrides(xml))
-                    if (lowerAscii(o.partName) == lowerAscii(m_calcChainPart))
-                        spans.emplace_back(o.begin, o.end);
-                zip.addEntry(entry.name, withoutSpans(xml, spans));
-            } else {
-                zip.copyEntry(m_zip, entry);
-            }
-        }
-    } catch (const XmlError& error) {
-        throw SpreadsheetError(
-            SpreadsheetError::Kind::Damaged, m_path.string(),
-            std::string("The file is damaged: a package part is not well-formed (") + error.what() +
-                ").");
+    const bool dropChain = formulaRemoved && !m_calcChainPart.empty();
+    if (dropChain)
+        edit(m_calcChainPart, dropped());
+    const bool recalculate = cellsChanged && formulasMayRemain;
+    if (recalculate || !m_renames.empty())
+        edit(m_workbookPart, replacedBy([this, recalculate](const ZipEntry&) {
+                 return rewrittenWorkbookPart(recalculate);
+             }));
+    if (dropChain) {
+        edit(m_workbookRelsPart, replacedBy([this](const ZipEntry& entry) {
+                 return withoutRelationships(m_zip.read(entry), m_workbookPart, "calcChain");
+             }));
+        edit(std::string(kContentTypesPart), replacedBy([this](const ZipEntry& entry) {
+                 return withoutOverride(m_zip.read(entry), m_calcChainPart);
+             }));
     }
-    zip.finish();
-    out.commit();
+    // Replaced texts must not stay readable in the saved file.
+    if (cellsChanged) {
+        if (auto strings = sharedStringsWithoutUnused())
+            edit(m_sharedStringsPart,
+                 replacedBy([strings = std::move(*strings)](const ZipEntry&) { return strings; }));
+    }
+    return edits;
 }
 
 } // namespace phonalyx::spreadsheet::xlsx

@@ -9,8 +9,9 @@
 
 namespace phonalyx::spreadsheet {
 
-// Opens the workbook package at `path`. Throws SpreadsheetError naming the
-// file when it cannot be read, is damaged or is not a supported workbook.
+// Opens the workbook package at `path`, which Workbook::open has found to be
+// a zip archive. Throws SpreadsheetError naming the file when it cannot be
+// read, is damaged or is not a supported workbook.
 std::unique_ptr<Workbook> openXlsxWorkbook(const std::filesystem::path& path);
 
 } // namespace phonalyx::spreadsheet

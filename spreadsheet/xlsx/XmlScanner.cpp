@@ -32,6 +32,14 @@ void appendUtf8(std::string& out, unsigned long cp)
     }
 }
 
+SpreadsheetError damagedPart(const std::string& file, const std::string& part,
+                             const XmlError& error)
+{
+    return SpreadsheetError(SpreadsheetError::Kind::Damaged, file,
+                            std::string("The file is damaged: ") + error.what() + ".", part,
+                            error.offset());
+}
+
 std::string_view localPart(std::string_view name) noexcept
 {
     const auto colon = name.find(':');
@@ -51,7 +59,7 @@ std::string_view XmlScanner::prefix() const noexcept
 
 void XmlScanner::fail(const char* what) const
 {
-    throw XmlError(std::string(what) + " at byte " + std::to_string(m_pos));
+    throw XmlError(what, m_pos);
 }
 
 XmlScanner::Token XmlScanner::next()

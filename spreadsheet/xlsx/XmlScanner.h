@@ -5,6 +5,8 @@
 // their byte offsets; it does not expand entities beyond the five predefined
 // ones and numeric references, and refuses document type declarations.
 
+#include "spreadsheet/core/SpreadsheetError.h"
+
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -16,10 +18,24 @@ namespace phonalyx::spreadsheet::xlsx {
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, unsigned long codePoint);
 
+// Malformed XML or an impossible value in a part: what is wrong and, where
+// the reader knows it, the byte offset in the part. The engine turns it into
+// a SpreadsheetError naming the file and the part (damagedPart).
 class XmlError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit XmlError(const std::string& detail, std::optional<std::size_t> offset = std::nullopt)
+        : std::runtime_error(detail)
+        , m_offset(offset)
+    {}
+    const std::optional<std::size_t>& offset() const noexcept { return m_offset; }
+
+private:
+    std::optional<std::size_t> m_offset;
 };
+
+// The engine's error for an XmlError met in `part` of the workbook `file`.
+SpreadsheetError damagedPart(const std::string& file, const std::string& part,
+                             const XmlError& error);
 
 class XmlScanner {
 public:

@@ -1,5 +1,6 @@
 #include "ZipReader.h"
 
+#include "spreadsheet/core/AsciiCase.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 
 #include <algorithm>
@@ -37,22 +38,6 @@ std::uint64_t get64(std::string_view b, std::size_t at)
 
 } // namespace
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string ZipReader::partKey(std::string_view name)
-{
-    std::string key = lowerAscii(name);
-    std::replace(key.begin(), key.end(), '\\', '/');
-    return key;
-}
-
 ZipReader::ZipReader(std::filesystem::path path)
     : m_path(std::move(path))
     , m_file(m_path, std::ios::binary)
@@ -64,6 +49,13 @@ ZipReader::ZipReader(std::filesystem::path path)
                                "The file cannot be read.");
     readCentralDirectory();
     checkTotalSize();
+}
+
+std::string ZipReader::partKey(std::string_view name)
+{
+    std::string key = asciiLowered(name);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    return key;
 }
 
 void ZipReader::checkTotalSize() const
@@ -88,10 +80,16 @@ void ZipReader::checkTotalSize() const
                  " times the size of the file, far more than any workbook");
 }
 
+bool ZipReader::beyondPartBounds(const ZipEntry& e)
+{
+    return e.size > kMaxPartSize ||
+           (e.size > kBigPartSize && e.size / kMaxExpansion > e.compressedSize);
+}
+
 std::string ZipReader::readAt(std::uint64_t offset, std::uint64_t size) const
 {
     if (offset > m_size || size > m_size - offset)
-        fail("a zip record points outside the file");
+        fail("a zip record points outside the file", {}, offset);
     std::string out(size, '\0');
     m_file.clear();
     m_file.seekg(static_cast<std::streamoff>(offset));
@@ -101,10 +99,11 @@ std::string ZipReader::readAt(std::uint64_t offset, std::uint64_t size) const
     return out;
 }
 
-void ZipReader::fail(const std::string& what) const
+void ZipReader::fail(const std::string& what, const std::string& part,
+                     std::optional<std::uint64_t> offset) const
 {
     throw SpreadsheetError(SpreadsheetError::Kind::Damaged, m_path.string(),
-                           "The file is damaged: " + what + ".");
+                           "The file is damaged: " + what + ".", part, offset);
 }
 
 void ZipReader::readCentralDirectory()
@@ -134,7 +133,7 @@ void ZipReader::readCentralDirectory()
         const std::uint64_t at64 = get64(t, end - 20 + 8);
         const std::string record = readAt(at64, 56);
         if (get32(record, 0) != kZip64EndSignature)
-            fail("the zip64 directory record is invalid");
+            fail("the zip64 directory record is invalid", {}, at64);
         count = get64(record, 32);
         dirSize = get64(record, 40);
         dirOffset = get64(record, 48);
@@ -149,7 +148,7 @@ void ZipReader::readCentralDirectory()
     m_entries.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
         if (at + 46 > dirEnd || get32(b, at) != kCentralSignature)
-            fail("the zip directory is corrupt");
+            fail("the zip directory is corrupt", {}, dirOffset + at);
         ZipEntry e;
         e.flags = get16(b, at + 8);
         e.method = get16(b, at + 10);
@@ -162,7 +161,7 @@ void ZipReader::readCentralDirectory()
         e.localOffset = get32(b, at + 42);
         const std::size_t recordLen = 46 + nameLen + extraLen + commentLen;
         if (at + recordLen > dirEnd)
-            fail("the zip directory is corrupt");
+            fail("the zip directory is corrupt", {}, dirOffset + at);
         e.name.assign(b.substr(at + 46, nameLen));
         // Sizes and offset that do not fit 32 bits live in the zip64 extra field.
         std::size_t x = at + 46 + nameLen;
@@ -190,14 +189,15 @@ void ZipReader::readCentralDirectory()
         at += recordLen;
 
         if (e.name.empty() || e.name.front() == '/' || e.name.front() == '\\')
-            fail("the zip entry \"" + e.name + "\" has an invalid name");
+            fail("the zip entry \"" + e.name + "\" has an invalid name", e.name);
         if (e.flags & 1)
-            fail("the zip entry \"" + e.name + "\" is encrypted");
+            throw SpreadsheetError(SpreadsheetError::Kind::Encrypted, m_path.string(),
+                                   "The zip entry \"" + e.name + "\" is encrypted.", e.name);
         if (e.method != 0 && e.method != 8)
-            fail("the zip entry \"" + e.name + "\" uses an unsupported compression method");
+            fail("the zip entry \"" + e.name + "\" uses an unsupported compression method", e.name);
         locateData(e);
         if (!m_byName.emplace(partKey(e.name), m_entries.size()).second)
-            fail("the zip entry \"" + e.name + "\" appears twice");
+            fail("the zip entry \"" + e.name + "\" appears twice", e.name);
         m_entries.push_back(std::move(e));
     }
 }
@@ -205,13 +205,13 @@ void ZipReader::readCentralDirectory()
 void ZipReader::locateData(ZipEntry& e) const
 {
     if (e.localOffset > m_size || m_size - e.localOffset < 30)
-        fail("the zip entry \"" + e.name + "\" has no valid local header");
+        fail("the zip entry \"" + e.name + "\" has no valid local header", e.name);
     const std::string header = readAt(e.localOffset, 30);
     if (get32(header, 0) != kLocalSignature)
-        fail("the zip entry \"" + e.name + "\" has no valid local header");
+        fail("the zip entry \"" + e.name + "\" has no valid local header", e.name);
     const std::uint64_t data = e.localOffset + 30 + get16(header, 26) + get16(header, 28);
     if (data > m_size || e.compressedSize > m_size - data)
-        fail("the zip entry \"" + e.name + "\" is truncated");
+        fail("the zip entry \"" + e.name + "\" is truncated", e.name);
     e.dataOffset = data;
     std::uint64_t end = data + e.compressedSize;
     if (e.flags & 8) {
@@ -246,32 +246,27 @@ std::string ZipReader::storedData(const ZipEntry& entry) const
     return readAt(entry.dataOffset, entry.compressedSize);
 }
 
-bool ZipReader::beyondPartBounds(const ZipEntry& e)
-{
-    return e.size > kMaxPartSize ||
-           (e.size > kBigPartSize && e.size / kMaxExpansion > e.compressedSize);
-}
-
 std::string ZipReader::read(const ZipEntry& e) const
 {
     if (e.size > kMaxPartSize)
-        fail("the part \"" + e.name + "\" would inflate to more than 1 GiB");
+        fail("the part \"" + e.name + "\" would inflate to more than 1 GiB", e.name);
     if (beyondPartBounds(e))
         fail("the part \"" + e.name + "\" would inflate to " +
-             std::to_string(e.size / std::max<std::uint64_t>(e.compressedSize, 1)) +
-             " times its stored size, far more than any workbook part");
+                 std::to_string(e.size / std::max<std::uint64_t>(e.compressedSize, 1)) +
+                 " times its stored size, far more than any workbook part",
+             e.name);
     const std::string stored = storedData(e);
     const std::string_view data = stored;
     std::string out;
     if (e.method == 0) {
         if (e.compressedSize != e.size)
-            fail("the stored part \"" + e.name + "\" has inconsistent sizes");
+            fail("the stored part \"" + e.name + "\" has inconsistent sizes", e.name);
         out.assign(data);
     } else {
         out.resize(e.size);
         z_stream z{};
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            fail("the part \"" + e.name + "\" cannot be inflated");
+            fail("the part \"" + e.name + "\" cannot be inflated", e.name);
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
         std::size_t produced = 0;
         std::size_t consumed = 0;
@@ -299,12 +294,13 @@ std::string ZipReader::read(const ZipEntry& e) const
         inflateEnd(&z);
         if (rc != Z_STREAM_END || produced != e.size)
             fail("the part \"" + e.name +
-                 "\" is corrupt (its compressed data does not inflate to its size)");
+                     "\" is corrupt (its compressed data does not inflate to its size)",
+                 e.name);
     }
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION // lets the fuzzer's edits reach the parts
     const uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(out.data()), out.size());
     if (crc != e.crc)
-        fail("the part \"" + e.name + "\" fails its checksum");
+        fail("the part \"" + e.name + "\" fails its checksum", e.name);
 #endif
     return out;
 }

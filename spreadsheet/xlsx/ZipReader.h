@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,7 +57,8 @@ public:
     // The key that finds an entry of this name: lower case, '/' separators.
     static std::string partKey(std::string_view name);
 
-    // The inflated bytes of an entry; throws SpreadsheetError (Corrupt).
+    // The inflated bytes of an entry; throws SpreadsheetError (Damaged) naming
+    // the entry.
     std::string read(const ZipEntry& entry) const;
 
     // Passes the local header, data and descriptor of an entry, as stored,
@@ -71,7 +73,10 @@ private:
     void checkTotalSize() const;
     static bool beyondPartBounds(const ZipEntry& entry);
     void locateData(ZipEntry& entry) const;
-    [[noreturn]] void fail(const std::string& what) const;
+    // `part` is the entry concerned ("" for the package as a whole, where
+    // `offset` is a byte offset in the file).
+    [[noreturn]] void fail(const std::string& what, const std::string& part = {},
+                           std::optional<std::uint64_t> offset = std::nullopt) const;
     std::string readAt(std::uint64_t offset, std::uint64_t size) const;
 
     std::filesystem::path m_path;
@@ -80,7 +85,5 @@ private:
     std::vector<ZipEntry> m_entries;
     std::unordered_map<std::string, std::size_t> m_byName; // lower-case names
 };
-
-std::string lowerAscii(std::string_view text);
 
 } // namespace phonalyx::spreadsheet::xlsx

@@ -4,7 +4,7 @@
 #include "spreadsheet/core/AtomicFile.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 
-#include <stdexcept>
+#include <string>
 
 namespace phonalyx::spreadsheet::xlsx {
 
@@ -77,8 +77,10 @@ void ZipWriter::copyEntry(const ZipReader& source, const ZipEntry& entry)
 
 void ZipWriter::beginEntry(std::string_view name)
 {
-    if (m_open)
-        throw std::logic_error("ZipWriter: entry already open");
+    if (m_open) // the save writes one entry at a time
+        throw SpreadsheetError(SpreadsheetError::Kind::Unwritable, m_out.target().string(),
+                               "The part \"" + m_name + "\" was not finished before the next.",
+                               std::string(name));
     m_headerOffset = m_out.size();
     checkOffset(m_headerOffset);
     m_name.assign(name);
@@ -86,7 +88,9 @@ void ZipWriter::beginEntry(std::string_view name)
     m_crc = 0;
     m_z = z_stream{};
     if (deflateInit2(&m_z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::bad_alloc();
+        throw SpreadsheetError(SpreadsheetError::Kind::Unwritable, m_out.target().string(),
+                               "There is not enough memory to compress the part.",
+                               std::string(name));
     m_open = true;
     // Sizes and CRC are filled in by endEntry.
     std::string header;

@@ -61,6 +61,23 @@ TEST_F(GuardedHandlerTest, TwoFailuresGiveTwoReportsInOrder)
     EXPECT_TRUE(prompts.messages()[1].text.contains(QStringLiteral("at line 104\r\r")));
 }
 
+TEST_F(GuardedHandlerTest, KeptFailuresShowLaterAsTheSameReports)
+{
+    std::vector<StepFailure> kept;
+    GuardedHandler keeping(kept, kLocation);
+    keeping.step(100, [] { deepRoutine(2); });
+    EXPECT_TRUE(keeping.test(102, []() -> bool { throw std::runtime_error("test"); }));
+    EXPECT_TRUE(prompts.messages().empty()) << "nothing is shown while the handler runs";
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].location, kLocation);
+    EXPECT_EQ(kept[0].line, 100);
+    EXPECT_EQ(kept[0].failure.number(), 53);
+
+    ReportStepFailures(prompts, kept);
+    EXPECT_EQ(prompts.messageTexts(),
+              (std::vector<QString>{reportFor(100, "File not found"), reportFor(102, "test")}));
+}
+
 TEST_F(GuardedHandlerTest, FailingTestEntersItsBlock)
 {
     if (guard.test(132, []() -> bool { throw Failure(13, QStringLiteral("Type mismatch")); }))

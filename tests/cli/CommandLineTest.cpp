@@ -43,6 +43,7 @@ TEST_F(CommandLineTest, ReadsTheOptions)
         {{"--jobs", "1", "--dry-run", "a"}, Scope::Entire, true, 1, {"a"}},
         {{"--jobs=16", "--dry-run", "a"}, Scope::Entire, true, 16, {"a"}},
         {{"--dry-run", "--", "--scope", "-"}, Scope::Entire, true, 3, {"--scope", "-"}},
+        {{"--recalculate", "--dry-run", "a"}, Scope::Entire, true, 3, {"a"}},
     };
     for (const Case& c : kCases) {
         const CommandLine line = parse(c.arguments);
@@ -52,6 +53,7 @@ TEST_F(CommandLineTest, ReadsTheOptions)
         EXPECT_EQ(line.options.outDir.has_value(), !c.dryRun);
         EXPECT_EQ(line.options.jobs, c.jobs);
         EXPECT_EQ(line.options.paths, c.paths);
+        EXPECT_EQ(line.options.recalculate, c.arguments.front() == "--recalculate");
     }
 }
 

@@ -115,6 +115,38 @@ TEST_F(ConvertXlsxTest, ALockedCellFailsTheFileAndSavesNothing)
     EXPECT_TRUE(std::filesystem::exists(out / "Book.xlsx")) << "the other file still converts";
 }
 
+TEST_F(ConvertXlsxTest, RecalculateShowsWhatFormulasComputeAndNeverFallsBack)
+{
+    const std::string book = (folder() / "Formulas.xlsx").string();
+    WorkbookBuilder()
+        .sheet("F", row(1, text("A1", "abc") +
+                               "<c r=\"B1\" t=\"str\"><f>UPPER(A1)&amp;\"d\"</f><v>stale</v></c>"))
+        .save(book);
+    std::ostringstream out, err;
+    EXPECT_EQ(
+        runConvertTool({"--dry-run", "--scope", "block", "--block", "B1", book}, out, err, false),
+        0)
+        << err.str();
+    EXPECT_NE(out.str().find("\tstale\t"), std::string::npos) << out.str();
+    std::ostringstream freshOut, freshErr;
+    EXPECT_EQ(runConvertTool({"--dry-run", "--recalculate", "--block", "B1", book}, freshOut,
+                             freshErr, false),
+              0)
+        << freshErr.str();
+    EXPECT_NE(freshOut.str().find("\tABCd\t2223\n"), std::string::npos) << freshOut.str();
+
+    const std::string unknown = (folder() / "Unknown.xlsx").string();
+    WorkbookBuilder()
+        .sheet("U", row(1, "<c r=\"A1\"><f>LATERFUNCTION(1)</f><v>5</v></c>"))
+        .save(unknown);
+    std::ostringstream okOut, okErr;
+    EXPECT_EQ(runConvertTool({"--dry-run", unknown}, okOut, okErr, false), 0) << okErr.str();
+    std::ostringstream badOut, badErr;
+    EXPECT_EQ(runConvertTool({"--dry-run", "--recalculate", unknown}, badOut, badErr, false), 1);
+    EXPECT_NE(badErr.str().find("LATERFUNCTION"), std::string::npos) << badErr.str();
+    EXPECT_NE(badErr.str().find("A1"), std::string::npos) << badErr.str();
+}
+
 TEST_F(ConvertXlsxTest, DamagedPackagesFailByNameWithoutOutput)
 {
     const std::string whole = test::readBytes(m_book);

@@ -2,6 +2,7 @@
 
 #include "tests/support/QtPrinters.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 namespace phonalyx {
@@ -40,22 +41,27 @@ constexpr KeypadCase kCases[] = {
 TEST(Keypad, MapsLettersAndDropsEverythingElse)
 {
     for (const auto& c : kCases) {
-        const QString input = QString::fromUtf16(c.input);
-        EXPECT_EQ(LettersToKeypadDigits(input), QString::fromLatin1(c.digits))
-            << input.toStdString();
-        EXPECT_EQ(LettersToKeypadDigits(std::string_view(input.toStdString())), c.digits)
-            << input.toStdString();
+        const std::string input = QString::fromUtf16(c.input).toStdString();
+        EXPECT_EQ(LettersToKeypadDigits(std::string_view(input)), c.digits) << input;
     }
 }
 
-TEST(Keypad, Utf8PathAgreesWithTextPathForEveryCodePoint)
+// Unicode's simple lower-case mapping decides what a letter is; Qt's tables
+// serve as the independent reference for every code point.
+TEST(Keypad, AgreesWithTheLowerCaseMappingForEveryCodePoint)
 {
     for (char32_t cp = 1; cp < 0x110000; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF)
             continue;
-        const QString text = QString::fromUcs4(&cp, 1);
-        ASSERT_EQ(LettersToKeypadDigits(text).toStdString(),
-                  LettersToKeypadDigits(std::string_view(text.toStdString())))
+        // Unicode lower-cases U+0130 to i; Qt's table keeps it for its
+        // special casing.
+        const char32_t lower = cp == 0x130 ? U'i' : QChar::toLower(cp);
+        const std::string expected =
+            lower >= 'a' && lower <= 'z'
+                ? std::string(1, keypadDigitOfAscii(static_cast<char>(lower)))
+                : std::string();
+        ASSERT_EQ(LettersToKeypadDigits(std::string_view(QString::fromUcs4(&cp, 1).toStdString())),
+                  expected)
             << "code point " << std::hex << static_cast<unsigned>(cp);
     }
 }
@@ -66,27 +72,6 @@ TEST(Keypad, Utf8PathDropsMalformedBytes)
                                                      "a\xAA\xFF"
                                                      "b")),
               "22");
-}
-
-TEST(Keypad, FilterCharsIsExactAndCaseSensitive)
-{
-    struct Case {
-        const char* text;
-        const char* set;
-        const char* result;
-    };
-    constexpr Case cases[] = {
-        {"Hello World", "lo", "He Wrd"},
-        {"Hello World", "L", "Hello World"},
-        {"", "abc", ""},
-        {"abc", "", "abc"},
-        {"a1b2c3", "0123456789", "abc"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FilterChars(QString::fromLatin1(c.text), QString::fromLatin1(c.set)),
-                  QString::fromLatin1(c.result));
-    }
-    EXPECT_EQ(RemoveDigits(QStringLiteral("1-800-FLOWERS 2021")), QStringLiteral("--FLOWERS "));
 }
 
 } // namespace

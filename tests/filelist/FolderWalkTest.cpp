@@ -1,9 +1,7 @@
 #include "filelist/FolderWalk.h"
 
-#include "base/ErrorReport.h"
 #include "base/Failure.h"
 #include "base/GuardedHandler.h"
-#include "tests/support/ScriptedPrompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +16,8 @@ namespace {
 class FolderWalkTest : public testing::Test {
 protected:
     QTemporaryDir temp;
-    test::ScriptedPrompts prompts;
+    // The failures of the last walk.
+    std::vector<StepFailure> failures;
     QString root() const { return temp.path() + QStringLiteral("/R"); }
     void SetUp() override { ASSERT_TRUE(QDir().mkpath(root())); }
 
@@ -43,13 +42,15 @@ protected:
     QStringList subdirectories(std::function<QStringList(const QString&)> lister = {})
     {
         QStringList folders{root() + QLatin1Char('/')};
-        const FolderWalk walk{prompts, [] {}, [](const QString&) {}, std::move(lister), {}};
-        GetSubDirectories2016(folders, true, walk);
+        const FolderWalk walk{[] {}, [](const QString&) {}, std::move(lister), {}};
+        failures = GetSubDirectories2016(folders, true, walk);
         return relative(folders);
     }
     QStringList treeFiles(const QString& pattern = QStringLiteral("*.*"))
     {
-        return relative(folderTreeFiles(root(), pattern, prompts, kListDropLocation, [] {}));
+        FolderTree tree = folderTreeFiles(root(), pattern, kListDropLocation, [] {});
+        failures = std::move(tree.failures);
+        return relative(tree.files);
     }
 };
 
@@ -60,7 +61,7 @@ TEST_F(FolderWalkTest, FoldersComeBreadthFirstGroupedByParentInListingOrder)
         makeFolder(QString::fromLatin1(folder));
     EXPECT_EQ(subdirectories(),
               (QStringList{"R/", "R/A/", "R/B/", "R/A/A1/", "R/A/A2/", "R/B/B1/", "R/A/A1/A1x/"}));
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(FolderWalkTest, SubfolderWithUnsafeNameIsSkippedWithEverythingBelowIt)
@@ -85,7 +86,7 @@ TEST_F(FolderWalkTest, RefusedOrMissingSubfolderIsDroppedWithoutMessage)
         return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     };
     EXPECT_EQ(subdirectories(refuse), (QStringList{"R/", "R/A/", "R/A/A1/"}));
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(FolderWalkTest, RealUnreadableSubfolderIsDroppedWithoutMessage)
@@ -100,7 +101,7 @@ TEST_F(FolderWalkTest, RealUnreadableSubfolderIsDroppedWithoutMessage)
     const QStringList folders = subdirectories();
     ::chmod(locked.constData(), 0700);
     EXPECT_EQ(folders, (QStringList{"R/", "R/open/"}));
-    EXPECT_TRUE(prompts.messages().empty());
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(FolderWalkTest, OtherListingFailureIsReportedAndTheWalkGoesOn)
@@ -114,9 +115,11 @@ TEST_F(FolderWalkTest, OtherListingFailureIsReportedAndTheWalkGoesOn)
         return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     };
     EXPECT_EQ(subdirectories(failing), (QStringList{"R/", "R/A/", "R/B/", "R/B/B1/"}));
-    EXPECT_EQ(prompts.messageTexts(),
-              (std::vector<QString>{ApplicationErrorText(
-                  kGetSubDirectoriesLocation, 118, QStringLiteral("Path/File access error"))}));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].location, kGetSubDirectoriesLocation);
+    EXPECT_EQ(failures[0].line, 118);
+    EXPECT_EQ(failures[0].failure.number(), 75);
+    EXPECT_EQ(failures[0].failure.description(), QStringLiteral("Path/File access error"));
 }
 
 TEST_F(FolderWalkTest, AddsAcceptedFilesFolderByFolderSkippingTildeAndHiddenArchive)
@@ -180,8 +183,7 @@ TEST_F(FolderWalkTest, WindowEventsRunBetweenFolders)
     makeFolder(QStringLiteral("A"));
     makeFolder(QStringLiteral("B"));
     int yields = 0;
-    folderTreeFiles(root(), QStringLiteral("*.*"), prompts, kListDropLocation,
-                    [&yields] { ++yields; });
+    folderTreeFiles(root(), QStringLiteral("*.*"), kListDropLocation, [&yields] { ++yields; });
     EXPECT_GE(yields, 3);
 }
 

@@ -47,11 +47,12 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         for (const char* folder : {"in", "out", "proc"})
             QDir(m_dir.path()).mkpath(QString::fromUtf8(folder));
-        m_form = std::make_unique<Form1>(prompts, dialogs);
         // Settings go to a file of this test, running programs are looked
         // for in a process tree of its own.
-        new StartupServices(std::make_unique<SettingsStore>(path("settings.ini")), m_form.get());
-        new Form1RunWindow(*m_form, path("proc").toStdU16String());
+        m_services = std::make_unique<StartupServices>(
+            std::make_unique<SettingsStore>(path("settings.ini")));
+        m_form = std::make_unique<Form1>(prompts, dialogs, *m_services);
+        m_services->processRoot = path("proc").toStdU16String();
         m_form->setWindowTitle(QStringLiteral("Phonalyx"));
         m_form->Text1()->setText(path("out"));
         m_form->show();
@@ -81,6 +82,7 @@ protected:
     QTemporaryDir m_dir;
     test::ScriptedPrompts prompts;
     NoFileDialogs dialogs;
+    std::unique_ptr<StartupServices> m_services; // outlives the window that uses it
     std::unique_ptr<Form1> m_form;
 };
 
@@ -213,14 +215,14 @@ TEST_F(Form1RunTest, SecondClickDuringARunDoesNothing)
     bool runningAtSecondClick = false;
     // Fires while the run lets window events run before its first file.
     QTimer::singleShot(0, [&] {
-        runningAtSecondClick = Form1RunWindow::of(form()).run().isRunning();
+        runningAtSecondClick = form().runWindow().run().isRunning();
         clickStart();
     });
     clickStart();
 
     EXPECT_TRUE(runningAtSecondClick);
     EXPECT_EQ(messages(), std::vector<QString>{"Done."});
-    EXPECT_FALSE(Form1RunWindow::of(form()).run().isRunning());
+    EXPECT_FALSE(form().runWindow().run().isRunning());
 }
 
 TEST_F(Form1RunTest, TrailingSeparatorGivesOneOutputAndASecondSameNamedFileIsNotSavedOverIt)

@@ -29,10 +29,10 @@ StartupFixture::StartupFixture()
 
 void StartupFixture::restart()
 {
-    m_form.reset(); // its services and their store go with it
-    m_form = std::make_unique<Form1>(prompts, dialogs);
+    m_form.reset(); // before the services it uses
+    m_services = std::make_unique<StartupServices>(std::make_unique<SettingsStore>(settingsFile()));
+    m_form = std::make_unique<Form1>(prompts, dialogs, *m_services);
     m_form->setProgramFolder(programFolder());
-    m_services = new StartupServices(std::make_unique<SettingsStore>(settingsFile()), m_form.get());
     m_services->desktopLocation = [] { return QString::fromLatin1(kDesktop); };
     m_services->random = [] { return 0.5; };
     m_services->openUrl = [this](const QUrl& url) {

@@ -59,8 +59,9 @@ protected:
     std::vector<QUrl> openedUrls;
 
 private:
+    // Declared first, so that the window that uses them goes before them.
+    std::unique_ptr<StartupServices> m_services;
     std::unique_ptr<Form1> m_form;
-    StartupServices* m_services = nullptr;
 };
 
 } // namespace phonalyx::test

@@ -19,9 +19,10 @@ class WindowFixture : public testing::Test {
 protected:
     WindowFixture()
     {
-        form = std::make_unique<Form1>(prompts, dialogs);
+        services =
+            std::make_unique<StartupServices>(std::make_unique<SettingsStore>(settingsFile()));
+        form = std::make_unique<Form1>(prompts, dialogs, *services);
         form->setProgramFolder(dir.path());
-        services = new StartupServices(std::make_unique<SettingsStore>(settingsFile()), form.get());
     }
 
     QString settingsFile() const { return dir.filePath(QStringLiteral("settings.ini")); }
@@ -42,8 +43,9 @@ protected:
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     ScriptedFileDialogs dialogs;
+    // Declared first, so that the window that uses them goes before them.
+    std::unique_ptr<StartupServices> services;
     std::unique_ptr<Form1> form;
-    StartupServices* services = nullptr;
 };
 
 } // namespace phonalyx::test

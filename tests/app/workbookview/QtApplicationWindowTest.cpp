@@ -20,6 +20,7 @@ namespace phonalyx {
 namespace {
 
 using spreadsheet::CellRect;
+using spreadsheet::CellRef;
 
 const std::string kPrompt = "Highlight a block of cells with mouse";
 
@@ -87,7 +88,7 @@ TEST_F(QtApplicationWindowTest, TheBoxFollowsTheDraggedBlockAndOkReturnsIt)
     ASSERT_TRUE(block);
     EXPECT_EQ(block->rect(), (CellRect{2, 1, 3, 2}));
     EXPECT_EQ(&block->worksheet(), &application.workbook(1).activeSheet());
-    EXPECT_EQ(block->text(), "Flowers");
+    EXPECT_EQ(block->worksheet().text(CellRef{2, 1}), "Flowers");
 }
 
 TEST_F(QtApplicationWindowTest, TypedReferencesAreAccepted)

@@ -61,8 +61,14 @@ TEST_F(ApplicationTest, OpenAddsEachWorkbookLast)
     EXPECT_EQ(application.workbooksCount(), 2);
     EXPECT_EQ(&application.workbook(2), &second);
     EXPECT_EQ(application.workbook(1).activeSheet().text(CellRef{1, 1}), "a");
-    EXPECT_THROW(application.workbook(0), std::out_of_range);
-    EXPECT_THROW(application.workbook(3), std::out_of_range);
+    for (const int missing : {0, 3}) {
+        try {
+            application.workbook(missing);
+            ADD_FAILURE() << "workbook " << missing;
+        } catch (const SpreadsheetError& error) {
+            EXPECT_EQ(error.kind(), SpreadsheetError::Kind::BadReference);
+        }
+    }
 }
 
 TEST_F(ApplicationTest, AFailedOpenAddsNothing)
@@ -134,20 +140,16 @@ TEST_F(ApplicationTest, InstancesWorkAtOnceOnThreads)
         EXPECT_EQ(texts[i], "cell" + std::to_string(i));
 }
 
-TEST_F(ApplicationTest, RangeReadsItsFirstCellAndWritesEveryCell)
+TEST_F(ApplicationTest, RangeKnowsItsSheetAndItsSize)
 {
     Application application;
     Worksheet& sheet = application.open(write("book.csv", "a,b\nc,d\n")).activeSheet();
     const Range range(sheet, CellRect{1, 2, 2, 2});
-    EXPECT_EQ(range.text(), "b");
+    EXPECT_EQ(&range.worksheet(), &sheet);
+    EXPECT_EQ(range.row(), 1);
+    EXPECT_EQ(range.column(), 2);
     EXPECT_EQ(range.rowsCount(), 2);
     EXPECT_EQ(range.columnsCount(), 1);
-    range.setValue("z");
-    EXPECT_EQ(sheet.text(CellRef{1, 2}), "z");
-    EXPECT_EQ(sheet.text(CellRef{2, 2}), "z");
-    EXPECT_EQ(sheet.text(CellRef{2, 1}), "c");
-    EXPECT_EQ(sheet.usedRange().rect(), (CellRect{1, 1, 2, 2}));
-    EXPECT_EQ(sheet.cells(2, 1).text(), "c");
 }
 
 } // namespace

@@ -52,9 +52,35 @@ TEST(CellRef, ParsesSingleCells)
         {"B7 ", std::nullopt},
         {"", std::nullopt},
         {"A99999999999", std::nullopt}, // no overflow into a valid row
+        {"A0000000001", CellRef{1, 1}}, // leading zeros, as files may store them
     };
     for (const Case& c : kCases)
         EXPECT_EQ(parseA1(c.text), c.cell) << c.text;
+}
+
+TEST(CellRef, ParsesStoredRanges)
+{
+    struct Case {
+        const char* text;
+        std::optional<CellRect> rect;
+    };
+    const Case kCases[] = {
+        {"A1:C3", CellRect{1, 1, 3, 3}},
+        {"B7", CellRect{7, 2, 7, 2}},
+        {"C3:A1", CellRect{1, 1, 3, 3}}, // corners put in order
+        {"A3:C1", CellRect{1, 1, 3, 3}},
+        {"A1:", std::nullopt},
+        {":A1", std::nullopt},
+        {"A:A", std::nullopt}, // whole columns are for what users type
+        {"A1:XFE1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(parseA1Rect(c.text), c.rect) << c.text;
+        if (c.rect) {
+            EXPECT_EQ(parseA1Rect(toA1(*c.rect)), c.rect) << c.text;
+        }
+    }
 }
 
 TEST(CellRef, ParsesBlocks)

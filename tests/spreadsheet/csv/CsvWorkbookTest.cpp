@@ -159,7 +159,7 @@ TEST_F(CsvWorkbookTest, AFailedSaveNamesTheTargetAndLeavesNoFile)
         FAIL() << "saved into a missing folder";
     } catch (const SpreadsheetError& error) {
         EXPECT_EQ(error.kind(), SpreadsheetError::Kind::Unwritable);
-        EXPECT_NE(std::string(error.what()).find("out.csv"), std::string::npos) << error.what();
+        EXPECT_EQ(error.file(), target.string()) << error.what();
     }
     EXPECT_EQ(folderContents(), std::vector<std::string>{"src.csv"});
     EXPECT_EQ(read(folder() / "src.csv"), "ab\n");
@@ -174,7 +174,7 @@ TEST_F(CsvWorkbookTest, RefusesFilesBeyondASheetsSize)
         openCsvWorkbook(path);
         FAIL() << "opened " << kMaxColumns + 1 << " columns";
     } catch (const SpreadsheetError& error) {
-        EXPECT_EQ(error.kind(), SpreadsheetError::Kind::Damaged);
+        EXPECT_EQ(error.kind(), SpreadsheetError::Kind::TooLarge);
         EXPECT_EQ(error.file(), path.string());
     }
 }

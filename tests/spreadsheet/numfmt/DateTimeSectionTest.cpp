@@ -112,7 +112,9 @@ constexpr FormatCase kElapsed[] = {
 // After an elapsed [h], [m] or [s] a plain h, m or s of the same unit counts
 // the elapsed time too; m right after a second is a minute (cached results
 // of the application in the elapsed-time test workbook of a public
-// spreadsheet library).
+// spreadsheet library), but not in a section that has its minutes already,
+// and [hhh] shows three digits at least (published test tables conformed to
+// the application).
 // clang-format off
 constexpr FormatCase kElapsedNeighbours[] = {
     {"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", 3.14159, "It was 75 [yes, 75] hours and 23:53"},
@@ -123,8 +125,40 @@ constexpr FormatCase kElapsedNeighbours[] = {
     {"[ss].000", 3.14159, "271433.376"},
     {"[hh]:mm:ss.0", 0.0854629629, "02:03:04.0"},
     {"[hh]:mm", 0, "00:00"},
+    {"hh:mm:ss AM/P", 0.5, "12:00:00 A1/P"},
+    {"[hhh]", 1, "024"},
+    {"[hhh]", 0, "000"},
     {"h:mm", 0, "0:00"},
     {"hh:mm", 0, "00:00"},
+};
+// clang-format on
+
+// Calendar letters in English (United States): b and bb the last two digits
+// of the Buddhist year (the year plus 543), bbbb all four; e and ee the
+// whole year; g, gg and ggg the era, AD; B1 the Gregorian calendar, B2 the
+// Hijri one (published test tables conformed to the application; the
+// application's published notes on its file format, where e and ee become
+// yyyy outside Japanese and Taiwanese locales; the era name as documented
+// by a commercial reimplementation of the application's formats). Beside
+// digit placeholders the letters are text.
+// clang-format off
+constexpr FormatCase kCalendars[] = {
+    {"b", 1, "43"},
+    {"b", 1000, "45"},
+    {"bb", 10000, "70"},
+    {"bbbb", 1, "2443"},
+    {"bbbb/mm/dd", kAug31of2021, "2564/08/31"},
+    {"e", 0.7, "1900"},
+    {"ee", kAug31of2021, "2021"},
+    {"g", kAug31of2021, "AD"},
+    {"ggg e", kAug31of2021, "AD 2021"},
+    {"B1yyyy-mm-dd", 10000, "1927-05-18"},
+    {"B2yyyy-mm-dd", 59, "1317-10-28"},
+    {"B2yyyy-mm-dd", 61, "1317-10-29"},
+    {"B2yyyy-mm-dd", 1000, "1320-06-23"},
+    {"B2yyyy-mm-dd", 10000, "1345-11-17"},
+    {"0 kg", 5, "5 kg"},
+    {"General kg", 5, "5 kg"},
 };
 // clang-format on
 
@@ -193,6 +227,10 @@ TEST(DateTimeSection, ElapsedTime)
 TEST(DateTimeSection, PlainUnitsAfterElapsedOnes)
 {
     expectShown(kElapsedNeighbours);
+}
+TEST(DateTimeSection, CalendarsAndEras)
+{
+    expectShown(kCalendars);
 }
 TEST(DateTimeSection, ValuesNoDateCanShowFillWithHashes)
 {

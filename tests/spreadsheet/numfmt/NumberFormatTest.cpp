@@ -125,6 +125,32 @@ TEST(NumberFormat, ConditionsWithoutATakerAndLoneConditions)
         "[Red][<=-25]General;[Blue][>=25]General;[Green]General;[Yellow]General");
     EXPECT_EQ(colours.formatText("foo"), "foo");
 }
+// Codes the application refuses (an elapsed unit after a plain larger one,
+// as other programs write HH[MM]; an open bracket; a fifth section) show
+// numbers as General and text as it is: the issue that reported the
+// differences, and published test tables conformed to the application,
+// which refuse "[" and five sections.
+// clang-format off
+constexpr FormatCase kUnusableCodes[] = {
+    {"HH[M]", 0.5, "0.5"},
+    {"HH[MM]", 0.75, "0.75"},
+    {"hh:[mm]:ss", 1.5, "1.5"},
+    {"mm:[ss]", 0.25, "0.25"},
+    {"[Red0.00", 5, "5"},
+    {"0;0;0;@;0", -5, "-5"},
+    {"\"foo\";\"bar\";\"baz\";\"qux\";\"foobar\"", 1234567890123, "1.23457E+12"},
+    {"[h]:mm", 0.5, "12:00"},
+    {"[mm]:ss", 0.5, "720:00"},
+};
+// clang-format on
+
+TEST(NumberFormat, UnusableCodesShowGeneral)
+{
+    expectShown(kUnusableCodes);
+    EXPECT_EQ(NumberFormat("HH[MM]").formatText("x"), "x");
+    EXPECT_FALSE(NumberFormat("HH[MM]").isDateTime());
+}
+
 TEST(NumberFormat, NumbersUnderTextFormats)
 {
     expectShown(kNumbersUnderTextFormats);

@@ -113,6 +113,37 @@ constexpr FormatCase kScientific[] = {
 };
 // clang-format on
 
+// Text around the exponent: the sign stands right before the exponent's
+// digits, after any text between the E and them; its placeholders pad as an
+// integer's do; percent signs and commas in a scientific section show or
+// group as written and scale nothing (cached results of the application in
+// the approximate-number test workbook of a public spreadsheet library).
+// clang-format off
+constexpr FormatCase kScientificWithText[] = {
+    {"|#|e-|#|", 123456.789, "|1|e|5|"},
+    {"|#.#|e+|#|", 123456.789, "|1.2|e|+5|"},
+    {"|#.#|E+|#|", 123456.789, "|1.2|E|+5|"},
+    {"|####.####|e-|#|", 123456.789, "|12.3457|e|4|"},
+    {"|#,######.####|e-|#|", 123456.789, "|123,456.789|e|0|"},
+    {"|0000.0000|e-|0|", 123456.789, "|0012.3457|e|4|"},
+    {"|????.????|e-|?|", 123456.789, "|  12.3457|e|4|"},
+    {"|0000000.0000|e-|0|", 1.23456789E-5, "|0000123.4568|e|-7|"},
+    {"|#.#|e+|????|", 1.2345678000000001E+142, "|1.2|e|+ 142|"},
+    {"|#.#|e+|00000|", 1.2345678e-142, "|1.2|e|-00142|"},
+    {"|#.#|e+|#|", 0, "|0.|e|+0|"},
+    {"|#%e-#|", 123456.789, "|1%e5|"},
+    {"|#e+#%|", 123456.789, "|1e+5%|"},
+    {"|#,e-#|", 123456.789, "|1e5|"},
+    {"|####.####|e-|#|", 0, "|0000.|e|0|"},
+    {"|?,??????.????|e+|?|", 0, "|0,000,000.    |e|+0|"},
+    {"|?,??????.????|e-|?|", 1.23456789E-5, "|      123.4568|e|-7|"},
+    {"|##.####|e+|#|", 0.0000123456789, "|12.3457|e|-6|"},
+    {"|#|e+|#|", -0.0000123456789, "-|1|e|-5|"},
+    {"#E+#", 123456.789, "1E+5"},
+    {"0E-0", 123456.789, "1E5"},
+};
+// clang-format on
+
 // Quoted text, escaped characters, _x as one space, *x as nothing; the
 // minus sign of a one-section format goes in front of everything.
 // clang-format off
@@ -124,8 +155,6 @@ constexpr FormatCase kLiterals[] = {
     {"\\A0", 5, "A5"},
     {"!N0", 5, "N5"},
     {"\"abc\"", 5, "abc"},
-    {"\"abc\"", -5, "-abc"},
-    {"A\"TODO\"", -1, "-ATODO"},
     {"#,##0_);(#,##0)", 1234, "1,234 "},
     {"#,##0_);(#,##0)", -1234, "(1,234)"},
     {"_(* #,##0_)", 1234, " 1,234 "},
@@ -158,6 +187,48 @@ constexpr FormatCase kQuestionMarksWithSeparators[] = {
 };
 // clang-format on
 
+// A section that shows no digit of the value shows no minus sign either
+// (results of the application recorded in the issue that reported the
+// differences; published test tables that give -r for \\r disagree).
+// clang-format off
+constexpr FormatCase kCodesWithoutDigits[] = {
+    {"\\r", -1, "r"},
+    {"\\r", 1, "r"},
+    {"\\r", 0, "r"},
+    {"\"abc\"", -5, "abc"},
+    {"A\"TODO\"", -1, "ATODO"},
+    {"\"abc\"_)", -5, "abc "},
+    {"[Red]\"neg\"", -0.5, "neg"},
+    {"\"n=\"General", -5, "-n=5"},
+    {"\"n=\"0", -5, "-n=5"},
+};
+// clang-format on
+
+// _x pads with one blank in whichever section it stands, the last one
+// included, and only there: a section without _) has no trailing blank
+// while its neighbour has one (published test tables conformed to the
+// application for the accounting code; the application's own built-in
+// codes 37 to 40 for the others).
+// clang-format off
+constexpr FormatCase kPadding[] = {
+    {"#,##0.00;(#,##0.00)", 123, "123.00"},
+    {"#,##0.00;(#,##0.00)", -123, "(123.00)"},
+    {"#,##0.00;(#,##0.00)", 0, "0.00"},
+    {"#,##0.00_);(#,##0.00)", 123, "123.00 "},
+    {"#,##0.00_);(#,##0.00)", -123, "(123.00)"},
+    {"#,##0.00_);(#,##0.00)", 0, "0.00 "},
+    {"#,##0.00;(#,##0.00)_)", -123, "(123.00) "},
+    {"#,##0.00_);(#,##0.00);0.00", 0, "0.00"},
+    {"#,##0.00;(#,##0.00);0.00_)", 0, "0.00 "},
+    {"_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)", 1, " $1 "},
+    {"_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)", -1, " $(1)"},
+    {"_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)", 0, " $- "},
+    {"[$$-409]#,##0.00_);([$$-409]#,##0.00)", 5, "$5.00 "},
+    {"[$$-409]#,##0.00_);([$$-409]#,##0.00)", -5, "($5.00)"},
+    {"#,##0.00_\xE2\x82\xAC", 5, "5.00 "},
+};
+// clang-format on
+
 TEST(NumberSection, DigitPlaceholdersAndRounding)
 {
     expectShown(kDigits);
@@ -177,6 +248,20 @@ TEST(NumberSection, Percent)
 TEST(NumberSection, ScientificNotation)
 {
     expectShown(kScientific);
+}
+TEST(NumberSection, ScientificWithTextAroundTheExponent)
+{
+    expectShown(kScientificWithText);
+}
+TEST(NumberSection, CodesWithoutDigitsShowNoSign)
+{
+    expectShown(kCodesWithoutDigits);
+}
+TEST(NumberSection, PaddingStandsOnlyWhereWritten)
+{
+    expectShown(kPadding);
+    const NumberFormat accounting("_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)");
+    EXPECT_EQ(accounting.formatText("text"), " text ");
 }
 TEST(NumberSection, LiteralText)
 {

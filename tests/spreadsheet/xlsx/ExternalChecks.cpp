@@ -64,4 +64,42 @@ std::optional<CheckResult> loadWithOpenpyxl(const std::filesystem::path& workboo
         quoted(workbook.string()));
 }
 
+std::optional<CheckResult> loadWithXlrd(const std::filesystem::path& workbook)
+{
+    if (!std::filesystem::exists("/usr/bin/python3") ||
+        run("/usr/bin/python3 -c 'import xlrd'").status != 0)
+        return std::nullopt;
+    return run("/usr/bin/python3 -c 'import sys, xlrd\n"
+               "wb = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+               "for ws in wb.sheets():\n"
+               "    for r in range(ws.nrows):\n"
+               "        for c in range(ws.ncols):\n"
+               "            v = ws.cell_value(r, c)\n"
+               "            if isinstance(v, str) and v: print(ws.name, r, c, v, sep=chr(9))\n' " +
+               quoted(workbook.string()));
+}
+
+std::optional<CheckResult> convertWithLibreOffice(const std::vector<std::filesystem::path>& books,
+                                                  const std::filesystem::path& outDir)
+{
+    if (run("command -v soffice").status != 0)
+        return std::nullopt;
+    std::string command = "soffice --headless --norestore -env:UserInstallation=file://" +
+                          (outDir / "profile").string() +
+                          " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,"
+                          "true,true,false,false,-1' --outdir " +
+                          quoted(outDir.string());
+    for (const auto& book : books)
+        command += " " + quoted(book.string());
+    return run(command);
+}
+
+std::optional<CheckResult> loadWithGnumeric(const std::filesystem::path& workbook,
+                                            const std::filesystem::path& outCsv)
+{
+    if (run("command -v ssconvert").status != 0)
+        return std::nullopt;
+    return run("ssconvert " + quoted(workbook.string()) + " " + quoted(outCsv.string()));
+}
+
 } // namespace phonalyx::test

@@ -179,6 +179,12 @@ WorkbookBuilder& WorkbookBuilder::table(int sheet, std::string xml)
     return *this;
 }
 
+WorkbookBuilder& WorkbookBuilder::calcPr(std::string attributes)
+{
+    m_calcPr = std::move(attributes);
+    return *this;
+}
+
 WorkbookBuilder& WorkbookBuilder::definedNames(std::string xml)
 {
     m_definedNames = std::move(xml);
@@ -302,7 +308,7 @@ std::vector<PackagePart> WorkbookBuilder::parts() const
          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook xmlns=\"" + ns +
              "\" xmlns:r=\"" + rel + "\"><bookViews><workbookView activeTab=\"" +
              std::to_string(m_activeTab) + "\"/></bookViews><sheets>" + sheets + "</sheets>" +
-             m_definedNames + "<calcPr calcId=\"191029\"/></workbook>"});
+             m_definedNames + "<calcPr " + m_calcPr + "/></workbook>"});
     parts.push_back({"xl/_rels/workbook.xml.rels", wbRels});
     parts.push_back(
         {"xl/styles.xml",

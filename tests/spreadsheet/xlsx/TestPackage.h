@@ -37,6 +37,7 @@ public:
     WorkbookBuilder& calcChain(std::string cells);                  // <c .../> elements
     WorkbookBuilder& table(int sheet, std::string tableXml);        // attaches to sheet (0-based)
     WorkbookBuilder& definedNames(std::string xml);
+    WorkbookBuilder& calcPr(std::string attributes); // of <calcPr>, e.g. fullCalcOnLoad="1"
     WorkbookBuilder& activeTab(int tab);
     WorkbookBuilder& part(PackagePart extra);
 
@@ -55,6 +56,7 @@ private:
     bool m_hasStrings = false;
     std::string m_calcChain;
     std::string m_definedNames;
+    std::string m_calcPr = "calcId=\"191029\"";
     int m_activeTab = 0;
     std::vector<PackagePart> m_extra;
 };

@@ -7,7 +7,6 @@
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/xlsx/XlsxWorkbook.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,7 +16,6 @@ using phonalyx::test::PackagePart;
 using phonalyx::test::TempDir;
 using phonalyx::test::WorkbookBuilder;
 using Kind = SpreadsheetError::Kind;
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -100,7 +98,10 @@ struct BadInput {
     const char* what;
     std::string bytes;
     Kind kind;
-    const char* message;
+    // The part the error names ("" for the package as a whole) and whether
+    // it gives the byte offset there.
+    std::string part;
+    bool located;
 };
 
 } // namespace
@@ -108,43 +109,42 @@ struct BadInput {
 TEST(XlsxBadInput, EachFailsWithAClearError)
 {
     const std::string good = sheetWith("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    const std::string sheetPart = "xl/worksheets/sheet1.xml";
     const BadInput cases[] = {
-        {"truncated zip", good.substr(0, good.size() / 2), Kind::Damaged, "truncated"},
-        {"damaged compressed data", damagedData(), Kind::Damaged, "sheet1.xml"},
-        {"size beyond the bound", withDeclaredSize(good, "xl/worksheets/sheet1.xml", 0x7fffffff),
-         Kind::Damaged, "more than 1 GiB"},
-        {"expansion of a decompression bomb",
-         withDeclaredSize(good, "xl/worksheets/sheet1.xml", 200u << 20), Kind::Damaged,
-         "times its stored size"},
+        {"truncated zip", good.substr(0, good.size() / 2), Kind::Damaged, "", false},
+        {"damaged compressed data", damagedData(), Kind::Damaged, sheetPart, false},
+        {"size beyond the bound", withDeclaredSize(good, sheetPart, 0x7fffffff), Kind::Damaged,
+         sheetPart, false},
+        {"expansion of a decompression bomb", withDeclaredSize(good, sheetPart, 200u << 20),
+         Kind::Damaged, sheetPart, false},
         {"parts that together expand like a decompression bomb", withPartsDeclaring(10, 60u << 20),
-         Kind::TooLarge, "times the size of the file"},
-        {"size that lies", withDeclaredSize(good, "xl/worksheets/sheet1.xml", 10), Kind::Damaged,
-         "sheet1.xml"},
-        {"missing sheet part", withoutPart("xl/worksheets/sheet1.xml"), Kind::Damaged, "missing"},
-        {"missing workbook part", withoutPart("xl/workbook.xml"), Kind::Damaged, "xl/workbook.xml"},
+         Kind::TooLarge, "", false},
+        {"size that lies", withDeclaredSize(good, sheetPart, 10), Kind::Damaged, sheetPart, false},
+        {"missing sheet part", withoutPart(sheetPart), Kind::Damaged, sheetPart, false},
+        {"missing workbook part", withoutPart("xl/workbook.xml"), Kind::Damaged, "xl/workbook.xml",
+         false},
         {"malformed sheet",
-         withPart("xl/worksheets/sheet1.xml",
-                  "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"),
-         Kind::Damaged, "not closed"},
+         withPart(sheetPart, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"),
+         Kind::Damaged, sheetPart, true},
         {"malformed workbook",
          withPart("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\"/"),
-         Kind::Damaged, "well-formed"},
+         Kind::Damaged, "xl/workbook.xml", true},
         {"row beyond the sheet",
          sheetWith("<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>"), Kind::Damaged,
-         "1048577"},
+         sheetPart, true},
         {"column beyond the sheet", sheetWith("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"),
-         Kind::Damaged, "XFE1"},
+         Kind::Damaged, sheetPart, true},
         {"cell outside its row", sheetWith("<row r=\"1\"><c r=\"A2\"><v>1</v></c></row>"),
-         Kind::Damaged, "A2"},
+         Kind::Damaged, sheetPart, true},
         {"unknown cell type", sheetWith("<row r=\"1\"><c r=\"A1\" t=\"q\"><v>1</v></c></row>"),
-         Kind::Damaged, "type"},
+         Kind::Damaged, sheetPart, true},
         {"shared string that does not exist",
-         sheetWith("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"), Kind::Damaged,
-         "shared string"},
+         sheetWith("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"), Kind::Damaged, sheetPart,
+         true},
         {"entity declarations",
-         withPart("xl/worksheets/sheet1.xml",
+         withPart(sheetPart,
                   "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><worksheet><sheetData/></worksheet>"),
-         Kind::Damaged, "document type"},
+         Kind::Damaged, sheetPart, true},
         {"table column without a name",
          WorkbookBuilder()
              .sheet("S", "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Qty</t></is></c></row>")
@@ -152,41 +152,38 @@ TEST(XlsxBadInput, EachFailsWithAClearError)
                        "id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:A2\"><tableColumns "
                        "count=\"1\"><tableColumn id=\"1\"/></tableColumns></table>")
              .bytes(),
-         Kind::Damaged, "xl/tables/table1.xml"},
+         Kind::Damaged, "xl/tables/table1.xml", false},
         {"number that is not a number", sheetWith("<row r=\"1\"><c r=\"A1\"><v>NaN</v></c></row>"),
-         Kind::Damaged, "A1"},
+         Kind::Damaged, sheetPart, false},
         {"infinite number", sheetWith("<row r=\"1\"><c r=\"B1\"><v>inf</v></c></row>"),
-         Kind::Damaged, "B1"},
+         Kind::Damaged, sheetPart, false},
         {"negative infinity",
          sheetWith("<row r=\"1\"><c r=\"C1\" t=\"n\"><v>-Infinity</v></c></row>"), Kind::Damaged,
-         "C1"},
+         sheetPart, false},
         {"reference to a NUL character",
          sheetWith("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&#0;b</t></is></c></row>"),
-         Kind::Damaged, "character reference"},
+         Kind::Damaged, sheetPart, true},
         {"reference to a surrogate in a formula's text",
          sheetWith("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>\"x\"</f><v>&#xD800;</v></c></row>"),
-         Kind::Damaged, "character reference"},
+         Kind::Damaged, sheetPart, false},
         {"reference to a surrogate in a shared string",
          WorkbookBuilder()
              .sharedStrings({"<t>&#56320;</t>"})
              .sheet("S", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")
              .bytes(),
-         Kind::Damaged, "character reference"},
-        {"legacy or encrypted file",
-         std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'),
-         Kind::UnsupportedFormat, "not supported"},
-        {"plain text", "Name,Phone\n", Kind::UnsupportedFormat, "not supported"},
+         Kind::Damaged, "xl/sharedStrings.xml", true},
+        {"plain text", "Name,Phone\n", Kind::Damaged, "", false},
         {"OpenDocument",
          phonalyx::test::zipBytes(
              {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false}}),
-         Kind::UnsupportedFormat, "OpenDocument"},
+         Kind::UnsupportedFormat, "", false},
         {"binary workbook",
          contentTypeOfMainPart("application/vnd.ms-excel.sheet.binary.macroEnabled.main"),
-         Kind::UnsupportedFormat, ".xlsb"},
+         Kind::UnsupportedFormat, "", false},
         {"text document",
          contentTypeOfMainPart(
              "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"),
-         Kind::UnsupportedFormat, "not a workbook"},
+         Kind::UnsupportedFormat, "", false},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -202,7 +199,9 @@ TEST(XlsxBadInput, EachFailsWithAClearError)
         } catch (const SpreadsheetError& error) {
             EXPECT_EQ(error.kind(), c.kind) << error.what();
             EXPECT_EQ(error.file(), path.string());
-            EXPECT_THAT(error.what(), HasSubstr(c.message));
+            EXPECT_EQ(error.part(), c.part) << error.what();
+            EXPECT_EQ(error.offset().has_value(), c.located) << error.what();
+            EXPECT_FALSE(error.detail().empty());
         }
     }
 }
@@ -263,6 +262,23 @@ TEST(XlsxBadInput, EveryTruncationOfASheetFailsCleanly)
         } catch (const SpreadsheetError& error) {
             EXPECT_EQ(error.kind(), Kind::Damaged) << error.what();
         }
+    }
+}
+
+TEST(XlsxBadInput, TheOffsetPointsAtTheFaultyElement)
+{
+    const std::string xml = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                            "<c r=\"B1\" t=\"q\"><v>1</v></c></row></sheetData></worksheet>";
+    TempDir dir;
+    const auto path = dir / "bad.xlsx";
+    phonalyx::test::writeBytes(path, withPart("xl/worksheets/sheet1.xml", xml));
+    try {
+        const auto book = openXlsxWorkbook(path);
+        book->activeSheet().usedRect();
+        ADD_FAILURE() << "read without an error";
+    } catch (const SpreadsheetError& error) {
+        EXPECT_EQ(error.part(), "xl/worksheets/sheet1.xml");
+        EXPECT_EQ(error.offset(), xml.find("<c r=\"B1\""));
     }
 }
 

@@ -55,7 +55,7 @@ TEST(XlsxRead, DisplaysEveryKindOfCell)
                                 "<c r=\"H1\" t=\"e\"><v>#DIV/0!</v></c>"
                                 "<c r=\"I1\" t=\"str\"><f>A1&amp;\"x\"</f><v>1-800-FLOWERSx</v></c>"
                                 "<c r=\"J1\"><f>1+1</f><v>2</v></c>"
-                                "<c r=\"K1\"><f>NOW()</f></c>"
+                                "<c r=\"K1\"><f>J1*3</f></c>"
                                 "<c r=\"L1\" s=\"2\"/>"
                                 "</row>"));
     auto& sheet = book->activeSheet();
@@ -70,10 +70,11 @@ TEST(XlsxRead, DisplaysEveryKindOfCell)
         {"H1", "#DIV/0!"},
         {"I1", "1-800-FLOWERSx"},
         {"J1", "2"},
+        {"K1", "6"}, // no stored result: calculated
     };
     EXPECT_EQ(visibleCells(sheet, sheet.usedRect()),
               std::vector(std::begin(expected), std::end(expected)));
-    EXPECT_EQ(sheet.text({1, 11}), "");
+    EXPECT_EQ(sheet.text({1, 11}), "6");
     EXPECT_EQ(sheet.text({1, 12}), "");
     EXPECT_EQ(sheet.text({5, 5}), "");
     EXPECT_EQ(sheet.usedRect(), (CellRect{1, 1, 1, 12}));

@@ -191,7 +191,7 @@ TEST_F(XlsxWrite, RemovedFormulaDropsTheChainAndAsksForRecalculation)
     EXPECT_THAT(parts.at("xl/workbook.xml"),
                 HasSubstr("<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>"));
     EXPECT_THAT(parts.at("xl/worksheets/sheet1.xml"),
-                HasSubstr("<c r=\"C1\"><f>B1*2</f><v>4</v></c>"));
+                HasSubstr("<c r=\"C1\" t=\"e\"><f>B1*2</f><v>#VALUE!</v></c>"));
 }
 
 TEST_F(XlsxWrite, FormulaOnASheetReadButNotWrittenAsksForRecalculation)
@@ -352,8 +352,9 @@ TEST_F(XlsxWrite, LockedCellsOfAProtectedSheetRefuseTheWrite)
         FAIL() << "a locked cell was written";
     } catch (const SpreadsheetError& error) {
         EXPECT_EQ(error.kind(), SpreadsheetError::Kind::ProtectedCell);
-        EXPECT_THAT(error.message(), HasSubstr("A1"));
-        EXPECT_THAT(error.message(), HasSubstr("Guarded"));
+        EXPECT_EQ(error.file(), m_in.string());
+        EXPECT_EQ(error.part(), "xl/worksheets/sheet1.xml");
+        EXPECT_THAT(error.detail(), HasSubstr("A1"));
     }
     EXPECT_THROW(sheet.setValue({3, 3}, "new"), SpreadsheetError);
     sheet.setValue({1, 2}, "unlocked");

@@ -1,0 +1,323 @@
+#include "Functions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace phonalyx::spreadsheet::formula {
+
+namespace {
+
+using Registry = std::map<std::string_view, const FunctionInfo*>;
+
+Registry& registry()
+{
+    static Registry functions;
+    return functions;
+}
+
+void registerAll()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerTextFunctions();
+        registerMathFunctions();
+        registerStatisticsFunctions();
+        registerLookupFunctions();
+        registerDateFunctions();
+        registerFinancialFunctions();
+        registerInfoFunctions();
+    });
+}
+
+} // namespace
+
+void registerFunctions(const FunctionInfo* table, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        registry()[table[i].name] = &table[i];
+}
+
+const FunctionInfo* findFunction(std::string_view name)
+{
+    registerAll();
+    const auto it = registry().find(name);
+    return it == registry().end() ? nullptr : it->second;
+}
+
+std::vector<std::string_view> functionNames()
+{
+    registerAll();
+    std::vector<std::string_view> names;
+    for (const auto& [name, info] : registry())
+        names.push_back(name);
+    return names;
+}
+
+double toNumber(const Value& value, bool date1904)
+{
+    switch (value.type()) {
+    case Value::Type::Blank:
+        return 0;
+    case Value::Type::Number:
+    case Value::Type::Boolean:
+        return value.asNumber();
+    case Value::Type::Text:
+        if (const auto n = textToNumber(value.asText(), date1904))
+            return *n;
+        throw ErrorResult{ErrorCode::Value};
+    case Value::Type::Error:
+        throw ErrorResult{value.asError()};
+    default:
+        throw ErrorResult{ErrorCode::Value};
+    }
+}
+
+std::string toText(const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Blank:
+        return {};
+    case Value::Type::Number:
+        return numberToText(value.asNumber());
+    case Value::Type::Boolean:
+        return value.asBoolean() ? "TRUE" : "FALSE";
+    case Value::Type::Text:
+        return value.asText();
+    case Value::Type::Error:
+        throw ErrorResult{value.asError()};
+    default:
+        throw ErrorResult{ErrorCode::Value};
+    }
+}
+
+bool toBoolean(const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Blank:
+        return false;
+    case Value::Type::Number:
+    case Value::Type::Boolean:
+        return value.asNumber() != 0;
+    case Value::Type::Text: {
+        const std::string upper = upperText(value.asText());
+        if (upper == "TRUE")
+            return true;
+        if (upper == "FALSE")
+            return false;
+        throw ErrorResult{ErrorCode::Value};
+    }
+    case Value::Type::Error:
+        throw ErrorResult{value.asError()};
+    default:
+        throw ErrorResult{ErrorCode::Value};
+    }
+}
+
+Arguments::Arguments(Evaluator& evaluator, const Program& program, const Node& node)
+    : m_evaluator(evaluator)
+    , m_program(program)
+    , m_node(node)
+    , m_count(node.childCount)
+{}
+
+bool Arguments::missing(std::size_t i) const
+{
+    return i >= m_count ||
+           m_program.nodes[m_program.children[m_node.firstChild + i]].kind == Node::Kind::Missing;
+}
+
+Value Arguments::value(std::size_t i)
+{
+    if (i >= m_count)
+        return Value();
+    return m_evaluator.evaluate(m_program.children[m_node.firstChild + i]);
+}
+
+Value Arguments::scalar(std::size_t i)
+{
+    const bool wasArray = m_evaluator.arrayMode();
+    Value v = value(i);
+    if (v.isReference() && wasArray)
+        v = m_evaluator.dereference(v);
+    return m_evaluator.scalar(v);
+}
+
+double Arguments::number(std::size_t i)
+{
+    return toNumber(scalar(i), m_evaluator.context().date1904());
+}
+
+double Arguments::number(std::size_t i, double fallback)
+{
+    if (missing(i))
+        return fallback;
+    return number(i);
+}
+
+std::string Arguments::text(std::size_t i)
+{
+    return toText(scalar(i));
+}
+
+bool Arguments::boolean(std::size_t i)
+{
+    return toBoolean(scalar(i));
+}
+
+bool Arguments::boolean(std::size_t i, bool fallback)
+{
+    if (missing(i))
+        return fallback;
+    return boolean(i);
+}
+
+std::vector<double> Arguments::numbers(std::size_t from, std::size_t to)
+{
+    std::vector<double> out;
+    for (std::size_t i = from; i < std::min(to, m_count); ++i) {
+        if (missing(i))
+            continue;
+        const Value v = value(i);
+        if (v.isError())
+            throw ErrorResult{v.asError()};
+        m_evaluator.forEach(v, [&](const Value& item, bool fromReference) {
+            if (item.isError())
+                throw ErrorResult{item.asError()};
+            if (item.isNumber())
+                out.push_back(item.asNumber());
+            else if (!fromReference && (item.isBoolean() || item.isText()))
+                out.push_back(toNumber(item, m_evaluator.context().date1904()));
+            return true;
+        });
+    }
+    return out;
+}
+
+bool wildcardMatch(std::string_view pattern, std::string_view text)
+{
+    // Iterative match with backtracking to the last star; compares folded text.
+    const std::string p = upperText(pattern);
+    const std::string t = upperText(text);
+    std::size_t i = 0, j = 0, star = std::string::npos, mark = 0;
+    while (j < t.size()) {
+        if (i < p.size() && p[i] == '~' && i + 1 < p.size() &&
+            (p[i + 1] == '*' || p[i + 1] == '?' || p[i + 1] == '~')) {
+            if (p[i + 1] == t[j]) {
+                i += 2;
+                ++j;
+                continue;
+            }
+        } else if (i < p.size() && p[i] == '*') {
+            star = i++;
+            mark = j;
+            continue;
+        } else if (i < p.size() && (p[i] == '?' || p[i] == t[j])) {
+            if (p[i] == '?') {
+                // ? takes one character, a whole UTF-8 sequence.
+                ++j;
+                while (j < t.size() && (static_cast<unsigned char>(t[j]) & 0xC0) == 0x80)
+                    ++j;
+                ++i;
+                continue;
+            }
+            ++i;
+            ++j;
+            continue;
+        }
+        if (star == std::string::npos)
+            return false;
+        i = star + 1;
+        j = ++mark;
+    }
+    while (i < p.size() && p[i] == '*')
+        ++i;
+    return i == p.size();
+}
+
+Criterion::Criterion(const Value& criterion, bool date1904)
+{
+    if (!criterion.isText()) {
+        m_value = criterion.isBlank() ? Value::number(0) : criterion;
+        return;
+    }
+    std::string_view s = criterion.asText();
+    if (s.rfind("<=", 0) == 0) {
+        m_op = Operator::LessEqual;
+        s.remove_prefix(2);
+    } else if (s.rfind(">=", 0) == 0) {
+        m_op = Operator::GreaterEqual;
+        s.remove_prefix(2);
+    } else if (s.rfind("<>", 0) == 0) {
+        m_op = Operator::NotEqual;
+        s.remove_prefix(2);
+    } else if (s.rfind("<", 0) == 0) {
+        m_op = Operator::Less;
+        s.remove_prefix(1);
+    } else if (s.rfind(">", 0) == 0) {
+        m_op = Operator::Greater;
+        s.remove_prefix(1);
+    } else if (s.rfind("=", 0) == 0) {
+        s.remove_prefix(1);
+    }
+    if (const auto n = textToNumber(s, date1904)) {
+        m_value = Value::number(*n);
+    } else if (const auto e = parseErrorText(s)) {
+        m_value = Value::error(*e);
+    } else if (upperText(s) == "TRUE" || upperText(s) == "FALSE") {
+        m_value = Value::boolean(upperText(s) == "TRUE");
+    } else {
+        m_value = Value::text(std::string(s));
+        m_wildcard = (m_op == Operator::Equal || m_op == Operator::NotEqual) &&
+                     s.find_first_of("*?~") != std::string_view::npos;
+    }
+}
+
+bool Criterion::matches(const Value& cell) const
+{
+    if (m_value.isText() && m_value.asText().empty()) {
+        // "=" matches blank cells, "<>" everything not blank.
+        const bool empty = cell.isBlank() || (cell.isText() && cell.asText().empty());
+        if (m_op == Operator::Equal)
+            return empty;
+        if (m_op == Operator::NotEqual)
+            return !empty;
+    }
+    if (cell.isBlank())
+        return false;
+    if (m_wildcard) {
+        const bool hit = cell.isText() && wildcardMatch(m_value.asText(), cell.asText());
+        return m_op == Operator::Equal ? hit : !hit;
+    }
+    const bool sameKind = cell.type() == m_value.type();
+    if (!sameKind) {
+        // Criteria compare like with like; "<>" matches everything else.
+        if (m_op == Operator::NotEqual)
+            return true;
+        if (m_value.isNumber() && cell.isText() && m_op == Operator::Equal) {
+            const auto n = textToNumber(cell.asText());
+            return n && *n == m_value.asNumber();
+        }
+        return false;
+    }
+    if (cell.isError())
+        return (m_op == Operator::Equal) == (cell.asError() == m_value.asError());
+    const int c = compareValues(cell, m_value);
+    switch (m_op) {
+    case Operator::Equal:
+        return c == 0;
+    case Operator::NotEqual:
+        return c != 0;
+    case Operator::Less:
+        return c < 0;
+    case Operator::LessEqual:
+        return c <= 0;
+    case Operator::Greater:
+        return c > 0;
+    default:
+        return c >= 0;
+    }
+}
+
+} // namespace phonalyx::spreadsheet::formula

@@ -1,0 +1,289 @@
+// Common financial functions: annuities, discounted cash flows, depreciation.
+
+#include "Functions.h"
+
+#include <cmath>
+
+namespace phonalyx::spreadsheet::formula {
+
+namespace {
+
+using V = Value;
+
+V num(double n)
+{
+    if (!std::isfinite(n))
+        throw ErrorResult{ErrorCode::Num};
+    return V::number(n);
+}
+
+double pmt(double rate, double nper, double pv, double fv, bool begin)
+{
+    if (rate == 0)
+        return -(pv + fv) / nper;
+    const double f = std::pow(1 + rate, nper);
+    return -(rate * (fv + pv * f)) / ((1 + rate * (begin ? 1 : 0)) * (f - 1));
+}
+double fv(double rate, double nper, double payment, double pv, bool begin)
+{
+    if (rate == 0)
+        return -(pv + payment * nper);
+    const double f = std::pow(1 + rate, nper);
+    return -(pv * f + payment * (1 + rate * (begin ? 1 : 0)) * (f - 1) / rate);
+}
+double ipmt(double rate, double period, double nper, double pv, double fvalue, bool begin)
+{
+    const double payment = pmt(rate, nper, pv, fvalue, begin);
+    if (period == 1 && begin)
+        return 0;
+    double interest = fv(rate, period - 1, payment, pv, begin) * rate;
+    if (begin)
+        interest /= 1 + rate;
+    return interest;
+}
+
+V PMT(Arguments& a)
+{
+    const double nper = a.number(1);
+    if (nper == 0)
+        throw ErrorResult{ErrorCode::Num};
+    return num(pmt(a.number(0), nper, a.number(2), a.number(3, 0), a.number(4, 0) != 0));
+}
+V FV(Arguments& a)
+{
+    return num(fv(a.number(0), a.number(1), a.number(2, 0), a.number(3, 0), a.number(4, 0) != 0));
+}
+V PV(Arguments& a)
+{
+    const double rate = a.number(0), nper = a.number(1), payment = a.number(2, 0),
+                 future = a.number(3, 0);
+    const bool begin = a.number(4, 0) != 0;
+    if (rate == 0)
+        return num(-(future + payment * nper));
+    const double f = std::pow(1 + rate, nper);
+    return num(-(future + payment * (1 + rate * (begin ? 1 : 0)) * (f - 1) / rate) / f);
+}
+V NPER(Arguments& a)
+{
+    const double rate = a.number(0), payment = a.number(1), pv = a.number(2),
+                 future = a.number(3, 0);
+    const bool begin = a.number(4, 0) != 0;
+    if (rate == 0) {
+        if (payment == 0)
+            throw ErrorResult{ErrorCode::Num};
+        return num(-(pv + future) / payment);
+    }
+    const double k = payment * (1 + rate * (begin ? 1 : 0)) / rate;
+    const double ratio = (k - future) / (k + pv);
+    if (ratio <= 0)
+        throw ErrorResult{ErrorCode::Num};
+    return num(std::log(ratio) / std::log(1 + rate));
+}
+V RATE(Arguments& a)
+{
+    const double nper = a.number(0), payment = a.number(1), pv = a.number(2),
+                 future = a.number(3, 0);
+    const bool begin = a.number(4, 0) != 0;
+    double rate = a.number(5, 0.1);
+    for (int i = 0; i < 100; ++i) {
+        auto g = [&](double r) {
+            if (r == 0)
+                return pv + payment * nper + future;
+            const double q = std::pow(1 + r, nper);
+            return pv * q + payment * (1 + r * (begin ? 1 : 0)) * (q - 1) / r + future;
+        };
+        const double y = g(rate);
+        const double h = 1e-7;
+        const double slope = (g(rate + h) - y) / h;
+        if (slope == 0)
+            break;
+        const double next = rate - y / slope;
+        if (std::fabs(next - rate) < 1e-10)
+            return num(next);
+        rate = next;
+    }
+    throw ErrorResult{ErrorCode::Num};
+}
+V IPMT(Arguments& a)
+{
+    const double rate = a.number(0), period = a.number(1), nper = a.number(2), pv = a.number(3);
+    if (period < 1 || period > nper)
+        throw ErrorResult{ErrorCode::Num};
+    return num(ipmt(rate, period, nper, pv, a.number(4, 0), a.number(5, 0) != 0));
+}
+V PPMT(Arguments& a)
+{
+    const double rate = a.number(0), period = a.number(1), nper = a.number(2), pv = a.number(3);
+    const double future = a.number(4, 0);
+    const bool begin = a.number(5, 0) != 0;
+    if (period < 1 || period > nper)
+        throw ErrorResult{ErrorCode::Num};
+    return num(pmt(rate, nper, pv, future, begin) - ipmt(rate, period, nper, pv, future, begin));
+}
+V NPV(Arguments& a)
+{
+    const double rate = a.number(0);
+    if (rate == -1)
+        throw ErrorResult{ErrorCode::Div0};
+    double total = 0, k = 1;
+    for (const double x : a.numbers(1))
+        total += x / std::pow(1 + rate, k++);
+    return num(total);
+}
+V IRR(Arguments& a)
+{
+    const auto flows = a.numbers(0, 1);
+    double rate = a.number(1, 0.1);
+    for (int i = 0; i < 100; ++i) {
+        double f = 0, df = 0;
+        for (std::size_t k = 0; k < flows.size(); ++k) {
+            const double d = std::pow(1 + rate, static_cast<double>(k));
+            f += flows[k] / d;
+            df -= static_cast<double>(k) * flows[k] / (d * (1 + rate));
+        }
+        if (df == 0)
+            break;
+        const double next = rate - f / df;
+        if (std::fabs(next - rate) < 1e-10)
+            return num(next);
+        rate = next;
+    }
+    throw ErrorResult{ErrorCode::Num};
+}
+V XNPV(Arguments& a)
+{
+    const double rate = a.number(0);
+    const auto flows = a.numbers(1, 2), dates = a.numbers(2, 3);
+    if (flows.size() != dates.size() || flows.empty())
+        throw ErrorResult{ErrorCode::Num};
+    double total = 0;
+    for (std::size_t k = 0; k < flows.size(); ++k)
+        total += flows[k] / std::pow(1 + rate, (std::floor(dates[k]) - std::floor(dates[0])) / 365);
+    return num(total);
+}
+V XIRR(Arguments& a)
+{
+    const auto flows = a.numbers(0, 1), dates = a.numbers(1, 2);
+    if (flows.size() != dates.size() || flows.empty())
+        throw ErrorResult{ErrorCode::Num};
+    double rate = a.number(2, 0.1);
+    for (int i = 0; i < 100; ++i) {
+        double f = 0, df = 0;
+        for (std::size_t k = 0; k < flows.size(); ++k) {
+            const double t = (std::floor(dates[k]) - std::floor(dates[0])) / 365;
+            const double d = std::pow(1 + rate, t);
+            f += flows[k] / d;
+            df -= t * flows[k] / (d * (1 + rate));
+        }
+        if (df == 0)
+            break;
+        const double next = rate - f / df;
+        if (std::fabs(next - rate) < 1e-10)
+            return num(next);
+        rate = next;
+    }
+    throw ErrorResult{ErrorCode::Num};
+}
+V SLN(Arguments& a)
+{
+    const double life = a.number(2);
+    if (life == 0)
+        throw ErrorResult{ErrorCode::Div0};
+    return num((a.number(0) - a.number(1)) / life);
+}
+V SYD(Arguments& a)
+{
+    const double cost = a.number(0), salvage = a.number(1), life = a.number(2), per = a.number(3);
+    if (life <= 0 || per <= 0 || per > life)
+        throw ErrorResult{ErrorCode::Num};
+    return num((cost - salvage) * (life - per + 1) * 2 / (life * (life + 1)));
+}
+V DDB(Arguments& a)
+{
+    const double cost = a.number(0), salvage = a.number(1), life = a.number(2),
+                 period = a.number(3), factor = a.number(4, 2);
+    if (life <= 0 || period <= 0 || period > life || factor <= 0 || cost < 0 || salvage < 0)
+        throw ErrorResult{ErrorCode::Num};
+    double value = cost, depreciation = 0;
+    for (int p = 1; p <= static_cast<int>(std::ceil(period)); ++p) {
+        depreciation = std::min(value * factor / life, std::max(0.0, value - salvage));
+        value -= depreciation;
+    }
+    return num(depreciation);
+}
+V DB(Arguments& a)
+{
+    const double cost = a.number(0), salvage = a.number(1), life = a.number(2),
+                 period = a.number(3), month = a.number(4, 12);
+    if (cost < 0 || salvage < 0 || life <= 0 || period <= 0 || month < 1 || month > 12 ||
+        period > life + 1)
+        throw ErrorResult{ErrorCode::Num};
+    const double rate =
+        cost == 0 ? 0 : std::round((1 - std::pow(salvage / cost, 1 / life)) * 1000) / 1000;
+    double total = 0, depreciation = cost * rate * month / 12;
+    total = depreciation;
+    for (int p = 2; p <= static_cast<int>(period); ++p) {
+        depreciation = (p == static_cast<int>(life) + 1) ? (cost - total) * rate * (12 - month) / 12
+                                                         : (cost - total) * rate;
+        total += depreciation;
+    }
+    return num(depreciation);
+}
+V EFFECT(Arguments& a)
+{
+    const double rate = a.number(0), n = std::trunc(a.number(1));
+    if (rate <= 0 || n < 1)
+        throw ErrorResult{ErrorCode::Num};
+    return num(std::pow(1 + rate / n, n) - 1);
+}
+V NOMINAL(Arguments& a)
+{
+    const double rate = a.number(0), n = std::trunc(a.number(1));
+    if (rate <= 0 || n < 1)
+        throw ErrorResult{ErrorCode::Num};
+    return num(n * (std::pow(1 + rate, 1 / n) - 1));
+}
+V CUMIPMT(Arguments& a)
+{
+    const double rate = a.number(0), nper = a.number(1), pv = a.number(2);
+    const double first = a.number(3), last = a.number(4);
+    const bool begin = a.number(5) != 0;
+    if (rate <= 0 || nper <= 0 || pv <= 0 || first < 1 || last < first || last > nper)
+        throw ErrorResult{ErrorCode::Num};
+    double total = 0;
+    for (double p = first; p <= last; ++p)
+        total += ipmt(rate, p, nper, pv, 0, begin);
+    return num(total);
+}
+V CUMPRINC(Arguments& a)
+{
+    const double rate = a.number(0), nper = a.number(1), pv = a.number(2);
+    const double first = a.number(3), last = a.number(4);
+    const bool begin = a.number(5) != 0;
+    if (rate <= 0 || nper <= 0 || pv <= 0 || first < 1 || last < first || last > nper)
+        throw ErrorResult{ErrorCode::Num};
+    double total = 0;
+    const double payment = pmt(rate, nper, pv, 0, begin);
+    for (double p = first; p <= last; ++p)
+        total += payment - ipmt(rate, p, nper, pv, 0, begin);
+    return num(total);
+}
+
+constexpr FunctionInfo kFunctions[] = {
+    {"PMT", 3, 5, PMT},           {"FV", 3, 5, FV},           {"PV", 3, 5, PV},
+    {"NPER", 3, 5, NPER},         {"RATE", 3, 6, RATE},       {"IPMT", 4, 6, IPMT},
+    {"PPMT", 4, 6, PPMT},         {"NPV", 2, 255, NPV},       {"IRR", 1, 2, IRR},
+    {"XNPV", 3, 3, XNPV},         {"XIRR", 2, 3, XIRR},       {"SLN", 3, 3, SLN},
+    {"SYD", 4, 4, SYD},           {"DDB", 4, 5, DDB},         {"DB", 4, 5, DB},
+    {"EFFECT", 2, 2, EFFECT},     {"NOMINAL", 2, 2, NOMINAL}, {"CUMIPMT", 6, 6, CUMIPMT},
+    {"CUMPRINC", 6, 6, CUMPRINC},
+};
+
+} // namespace
+
+void registerFinancialFunctions()
+{
+    registerFunctions(kFunctions, std::size(kFunctions));
+}
+
+} // namespace phonalyx::spreadsheet::formula

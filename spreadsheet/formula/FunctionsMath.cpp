@@ -1,0 +1,575 @@
+// Mathematical and trigonometric functions.
+
+#include "Functions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+
+namespace phonalyx::spreadsheet::formula {
+
+namespace {
+
+using V = Value;
+constexpr double kPi = 3.14159265358979323846;
+
+V num(double n)
+{
+    if (!std::isfinite(n))
+        throw ErrorResult{ErrorCode::Num};
+    return V::number(n);
+}
+
+double roundDigits(double n, double digits, int mode) // 0 nearest, 1 up, -1 down
+{
+    const int d = static_cast<int>(std::trunc(digits));
+    if (d > 15 && mode == 0)
+        return n;
+    const double p = std::pow(10.0, d);
+    const double scaled = roundTo15Digits(n * p);
+    double r = 0;
+    if (mode == 0)
+        r = std::round(scaled);
+    else if (mode > 0)
+        r = scaled < 0 ? std::floor(scaled) : std::ceil(scaled);
+    else
+        r = std::trunc(scaled);
+    return roundTo15Digits(r / p);
+}
+
+V SUM(Arguments& a)
+{
+    double s = 0;
+    for (const double n : a.numbers())
+        s += n;
+    return num(s);
+}
+V PRODUCT(Arguments& a)
+{
+    const auto ns = a.numbers();
+    if (ns.empty())
+        return V::number(0);
+    double p = 1;
+    for (const double n : ns)
+        p *= n;
+    return num(p);
+}
+V SUMSQ(Arguments& a)
+{
+    double s = 0;
+    for (const double n : a.numbers())
+        s += n * n;
+    return num(s);
+}
+V ABS(Arguments& a)
+{
+    return V::number(std::fabs(a.number(0)));
+}
+V ROUND(Arguments& a)
+{
+    return num(roundDigits(a.number(0), a.number(1, 0), 0));
+}
+V ROUNDUP(Arguments& a)
+{
+    return num(roundDigits(a.number(0), a.number(1, 0), 1));
+}
+V ROUNDDOWN(Arguments& a)
+{
+    return num(roundDigits(a.number(0), a.number(1, 0), -1));
+}
+V TRUNC(Arguments& a)
+{
+    return num(roundDigits(a.number(0), a.number(1, 0), -1));
+}
+V INT(Arguments& a)
+{
+    return num(std::floor(roundTo15Digits(a.number(0))));
+}
+V MOD(Arguments& a)
+{
+    const double n = a.number(0), d = a.number(1);
+    if (d == 0)
+        throw ErrorResult{ErrorCode::Div0};
+    double r = n - d * std::floor(n / d);
+    if (std::fabs(r - d) < std::fabs(d) * 1e-15)
+        r = 0;
+    return num(r);
+}
+V QUOTIENT(Arguments& a)
+{
+    const double n = a.number(0), d = a.number(1);
+    if (d == 0)
+        throw ErrorResult{ErrorCode::Div0};
+    return num(std::trunc(n / d));
+}
+V POWER(Arguments& a)
+{
+    return applyOperator(Operator::Power, V::number(a.number(0)), V::number(a.number(1)));
+}
+V SQRT(Arguments& a)
+{
+    const double n = a.number(0);
+    if (n < 0)
+        throw ErrorResult{ErrorCode::Num};
+    return num(std::sqrt(n));
+}
+V SQRTPI(Arguments& a)
+{
+    const double n = a.number(0);
+    if (n < 0)
+        throw ErrorResult{ErrorCode::Num};
+    return num(std::sqrt(n * kPi));
+}
+V EXP(Arguments& a)
+{
+    return num(std::exp(a.number(0)));
+}
+V LN(Arguments& a)
+{
+    const double n = a.number(0);
+    if (n <= 0)
+        throw ErrorResult{ErrorCode::Num};
+    return num(std::log(n));
+}
+V LOG10(Arguments& a)
+{
+    const double n = a.number(0);
+    if (n <= 0)
+        throw ErrorResult{ErrorCode::Num};
+    return num(std::log10(n));
+}
+V LOG(Arguments& a)
+{
+    const double n = a.number(0), b = a.number(1, 10);
+    if (n <= 0 || b <= 0)
+        throw ErrorResult{ErrorCode::Num};
+    if (b == 1)
+        throw ErrorResult{ErrorCode::Div0};
+    return num(std::log(n) / std::log(b));
+}
+V PI(Arguments&)
+{
+    return V::number(kPi);
+}
+V SIN(Arguments& a)
+{
+    return num(std::sin(a.number(0)));
+}
+V COS(Arguments& a)
+{
+    return num(std::cos(a.number(0)));
+}
+V TAN(Arguments& a)
+{
+    return num(std::tan(a.number(0)));
+}
+V ASIN(Arguments& a)
+{
+    const double n = a.number(0);
+    if (n < -1 || n > 1)
+        throw ErrorResult{ErrorCode::Num};
+    return num(std::asin(n));
+}
+V ACOS(Arguments& a)
+{
+    const double n = a.number(0);
+    if (n < -1 || n > 1)
+        throw ErrorResult{ErrorCode::Num};
+    return num(std::acos(n));
+}
+V ATAN(Arguments& a)
+{
+    return num(std::atan(a.number(0)));
+}
+V ATAN2(Arguments& a)
+{
+    const double x = a.number(0), y = a.number(1);
+    if (x == 0 && y == 0)
+        throw ErrorResult{ErrorCode::Div0};
+    return num(std::atan2(y, x));
+}
+V SINH(Arguments& a)
+{
+    return num(std::sinh(a.number(0)));
+}
+V COSH(Arguments& a)
+{
+    return num(std::cosh(a.number(0)));
+}
+V TANH(Arguments& a)
+{
+    return num(std::tanh(a.number(0)));
+}
+V ASINH(Arguments& a)
+{
+    return num(std::asinh(a.number(0)));
+}
+V ACOSH(Arguments& a)
+{
+    const double n = a.number(0);
+    if (n < 1)
+        throw ErrorResult{ErrorCode::Num};
+    return num(std::acosh(n));
+}
+V ATANH(Arguments& a)
+{
+    const double n = a.number(0);
+    if (n <= -1 || n >= 1)
+        throw ErrorResult{ErrorCode::Num};
+    return num(std::atanh(n));
+}
+V COT(Arguments& a)
+{
+    const double t = std::tan(a.number(0));
+    if (t == 0)
+        throw ErrorResult{ErrorCode::Div0};
+    return num(1 / t);
+}
+V DEGREES(Arguments& a)
+{
+    return num(a.number(0) * 180 / kPi);
+}
+V RADIANS(Arguments& a)
+{
+    return num(a.number(0) * kPi / 180);
+}
+V SIGN(Arguments& a)
+{
+    const double n = a.number(0);
+    return V::number(n > 0 ? 1 : n < 0 ? -1 : 0);
+}
+double toMultiple(double n, double m, int mode) // 1 up, -1 down, 0 nearest
+{
+    const double q = roundTo15Digits(n / m);
+    const double k = mode > 0 ? std::ceil(q) : mode < 0 ? std::floor(q) : std::round(q);
+    return roundTo15Digits(k * m);
+}
+V CEILING(Arguments& a)
+{
+    const double n = a.number(0), s = a.number(1, 1);
+    if (s == 0)
+        return V::number(0);
+    if (n > 0 && s < 0)
+        throw ErrorResult{ErrorCode::Num};
+    // Negative numbers with a negative step round away from zero.
+    if (n < 0 && s < 0)
+        return num(-toMultiple(-n, -s, 1));
+    return num(toMultiple(n, s, 1));
+}
+V FLOOR(Arguments& a)
+{
+    const double n = a.number(0), s = a.number(1, 1);
+    if (s == 0)
+        throw ErrorResult{ErrorCode::Div0};
+    if (n > 0 && s < 0)
+        throw ErrorResult{ErrorCode::Num};
+    if (n < 0 && s < 0)
+        return num(-toMultiple(-n, -s, -1));
+    return num(toMultiple(n, s, -1));
+}
+V CEILING_MATH(Arguments& a)
+{
+    const double n = a.number(0);
+    double s = std::fabs(a.number(1, 1));
+    const bool away = a.number(2, 0) != 0;
+    if (s == 0)
+        return V::number(0);
+    if (n < 0 && away)
+        return num(-toMultiple(-n, s, 1));
+    return num(toMultiple(n, s, 1));
+}
+V FLOOR_MATH(Arguments& a)
+{
+    const double n = a.number(0);
+    double s = std::fabs(a.number(1, 1));
+    const bool toward = a.number(2, 0) != 0;
+    if (s == 0)
+        return V::number(0);
+    if (n < 0 && toward)
+        return num(-toMultiple(-n, s, -1));
+    return num(toMultiple(n, s, -1));
+}
+V CEILING_PRECISE(Arguments& a)
+{
+    const double n = a.number(0), s = std::fabs(a.number(1, 1));
+    if (s == 0)
+        return V::number(0);
+    return num(toMultiple(n, s, 1));
+}
+V FLOOR_PRECISE(Arguments& a)
+{
+    const double n = a.number(0), s = std::fabs(a.number(1, 1));
+    if (s == 0)
+        return V::number(0);
+    return num(toMultiple(n, s, -1));
+}
+V MROUND(Arguments& a)
+{
+    const double n = a.number(0), m = a.number(1);
+    if (m == 0)
+        return V::number(0);
+    if ((n > 0 && m < 0) || (n < 0 && m > 0))
+        throw ErrorResult{ErrorCode::Num};
+    const double q = roundTo15Digits(n / m);
+    return num(roundTo15Digits((q < 0 ? -std::round(-q) : std::round(q)) * m));
+}
+V EVEN(Arguments& a)
+{
+    const double n = a.number(0);
+    const double c = std::ceil(std::fabs(n) / 2) * 2;
+    return num(n < 0 ? -c : c);
+}
+V ODD(Arguments& a)
+{
+    const double n = a.number(0);
+    double c = std::ceil(std::fabs(n));
+    if (std::fmod(c, 2) == 0)
+        c += 1;
+    return num(n < 0 ? -c : c);
+}
+double factorial(double n)
+{
+    double f = 1;
+    for (int i = 2; i <= static_cast<int>(n); ++i)
+        f *= i;
+    return f;
+}
+V FACT(Arguments& a)
+{
+    const double n = std::trunc(a.number(0));
+    if (n < 0 || n > 170)
+        throw ErrorResult{ErrorCode::Num};
+    return num(factorial(n));
+}
+V FACTDOUBLE(Arguments& a)
+{
+    const double n = std::trunc(a.number(0));
+    if (n < -1 || n > 300)
+        throw ErrorResult{ErrorCode::Num};
+    double f = 1;
+    for (double i = n; i > 1; i -= 2)
+        f *= i;
+    return num(f);
+}
+double combinations(double n, double k)
+{
+    double r = 1;
+    for (double i = 1; i <= k; ++i)
+        r = r * (n - k + i) / i;
+    return std::round(r);
+}
+V COMBIN(Arguments& a)
+{
+    const double n = std::trunc(a.number(0)), k = std::trunc(a.number(1));
+    if (n < 0 || k < 0 || k > n)
+        throw ErrorResult{ErrorCode::Num};
+    return num(combinations(n, k));
+}
+V COMBINA(Arguments& a)
+{
+    const double n = std::trunc(a.number(0)), k = std::trunc(a.number(1));
+    if (n < 0 || k < 0 || (n == 0 && k > 0))
+        throw ErrorResult{ErrorCode::Num};
+    return num(k == 0 ? 1 : combinations(n + k - 1, k));
+}
+V PERMUT(Arguments& a)
+{
+    const double n = std::trunc(a.number(0)), k = std::trunc(a.number(1));
+    if (n < 0 || k < 0 || k > n)
+        throw ErrorResult{ErrorCode::Num};
+    double r = 1;
+    for (double i = 0; i < k; ++i)
+        r *= n - i;
+    return num(r);
+}
+V GCD(Arguments& a)
+{
+    double g = 0;
+    for (double n : a.numbers()) {
+        n = std::trunc(n);
+        if (n < 0)
+            throw ErrorResult{ErrorCode::Num};
+        double x = g, y = n;
+        while (y != 0) {
+            const double t = std::fmod(x, y);
+            x = y;
+            y = t;
+        }
+        g = x;
+    }
+    return num(g);
+}
+V LCM(Arguments& a)
+{
+    double l = 1;
+    for (double n : a.numbers()) {
+        n = std::trunc(n);
+        if (n < 0)
+            throw ErrorResult{ErrorCode::Num};
+        if (n == 0)
+            return V::number(0);
+        double x = l, y = n;
+        while (y != 0) {
+            const double t = std::fmod(x, y);
+            x = y;
+            y = t;
+        }
+        l = l / x * n;
+    }
+    return num(l);
+}
+std::mt19937_64& generator()
+{
+    thread_local std::mt19937_64 engine{std::random_device{}()};
+    return engine;
+}
+V RAND(Arguments&)
+{
+    return V::number(std::uniform_real_distribution<double>(0, 1)(generator()));
+}
+V RANDBETWEEN(Arguments& a)
+{
+    const double lo = std::ceil(a.number(0)), hi = std::floor(a.number(1));
+    if (lo > hi)
+        throw ErrorResult{ErrorCode::Num};
+    return V::number(std::floor(std::uniform_real_distribution<double>(lo, hi + 1)(generator())));
+}
+V SUMPRODUCT(Arguments& a)
+{
+    std::vector<ArrayData> arrays;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Value v = a.value(i);
+        if (v.isError())
+            return v;
+        arrays.push_back(a.evaluator().toArray(v));
+        if (arrays.back().rows != arrays.front().rows ||
+            arrays.back().columns != arrays.front().columns)
+            throw ErrorResult{ErrorCode::Value};
+    }
+    double total = 0;
+    const std::size_t n = arrays.front().items.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        double p = 1;
+        for (const auto& array : arrays) {
+            const Value& item = array.items[k];
+            if (item.isError())
+                throw ErrorResult{item.asError()};
+            p *= item.isNumber() ? item.asNumber() : 0;
+        }
+        total += p;
+    }
+    return num(total);
+}
+V SUMIF(Arguments& a)
+{
+    const Value range = a.value(0);
+    const Value sumRange = a.missing(2) ? range : a.value(2);
+    Evaluator& e = a.evaluator();
+    const Area area = e.singleArea(range);
+    Area sums = e.singleArea(sumRange);
+    sums.rect.lastRow = sums.rect.firstRow + area.rect.lastRow - area.rect.firstRow;
+    sums.rect.lastColumn = sums.rect.firstColumn + area.rect.lastColumn - area.rect.firstColumn;
+    const Criterion criterion(a.scalar(1), e.context().date1904());
+    double total = 0;
+    const bool blankMatches = criterion.matches(Value());
+    CellRect r = area.rect;
+    if (!blankMatches && (r.lastRow == kMaxRows || r.lastColumn == kMaxColumns)) {
+        const CellRect used = e.context().usedRect(area.firstSheet);
+        r.lastRow = std::min(r.lastRow, used.lastRow);
+        r.lastColumn = std::min(r.lastColumn, used.lastColumn);
+    }
+    auto add = [&](CellRef at) {
+        const Value v = e.context().cellValue(
+            sums.firstSheet, {sums.rect.firstRow + at.row - area.rect.firstRow,
+                              sums.rect.firstColumn + at.column - area.rect.firstColumn});
+        if (v.isError())
+            throw ErrorResult{v.asError()};
+        if (v.isNumber())
+            total += v.asNumber();
+    };
+    if (blankMatches) {
+        const ArrayData data =
+            e.toArray(Value::reference(Area{area.firstSheet, area.firstSheet, r}));
+        for (std::int32_t i = 0; i < data.rows; ++i)
+            for (std::int32_t j = 0; j < data.columns; ++j)
+                if (criterion.matches(data.items[static_cast<std::size_t>(i * data.columns + j)]))
+                    add({r.firstRow + i, r.firstColumn + j});
+    } else {
+        e.context().forEachCell(area.firstSheet, r, [&](CellRef at, const Value& v) {
+            if (criterion.matches(v))
+                add(at);
+            return true;
+        });
+    }
+    return num(total);
+}
+
+constexpr FunctionInfo kFunctions[] = {
+    {"SUM", 1, 255, SUM},
+    {"PRODUCT", 1, 255, PRODUCT},
+    {"SUMSQ", 1, 255, SUMSQ},
+    {"ABS", 1, 1, ABS},
+    {"ROUND", 2, 2, ROUND},
+    {"ROUNDUP", 2, 2, ROUNDUP},
+    {"ROUNDDOWN", 2, 2, ROUNDDOWN},
+    {"TRUNC", 1, 2, TRUNC},
+    {"INT", 1, 1, INT},
+    {"MOD", 2, 2, MOD},
+    {"QUOTIENT", 2, 2, QUOTIENT},
+    {"POWER", 2, 2, POWER},
+    {"SQRT", 1, 1, SQRT},
+    {"SQRTPI", 1, 1, SQRTPI},
+    {"EXP", 1, 1, EXP},
+    {"LN", 1, 1, LN},
+    {"LOG", 1, 2, LOG},
+    {"LOG10", 1, 1, LOG10},
+    {"PI", 0, 0, PI},
+    {"SIN", 1, 1, SIN},
+    {"COS", 1, 1, COS},
+    {"TAN", 1, 1, TAN},
+    {"ASIN", 1, 1, ASIN},
+    {"ACOS", 1, 1, ACOS},
+    {"ATAN", 1, 1, ATAN},
+    {"ATAN2", 2, 2, ATAN2},
+    {"SINH", 1, 1, SINH},
+    {"COSH", 1, 1, COSH},
+    {"TANH", 1, 1, TANH},
+    {"ASINH", 1, 1, ASINH},
+    {"ACOSH", 1, 1, ACOSH},
+    {"ATANH", 1, 1, ATANH},
+    {"COT", 1, 1, COT},
+    {"DEGREES", 1, 1, DEGREES},
+    {"RADIANS", 1, 1, RADIANS},
+    {"SIGN", 1, 1, SIGN},
+    {"CEILING", 1, 2, CEILING},
+    {"FLOOR", 1, 2, FLOOR},
+    {"CEILING.MATH", 1, 3, CEILING_MATH},
+    {"FLOOR.MATH", 1, 3, FLOOR_MATH},
+    {"CEILING.PRECISE", 1, 2, CEILING_PRECISE},
+    {"FLOOR.PRECISE", 1, 2, FLOOR_PRECISE},
+    {"ISO.CEILING", 1, 2, CEILING_PRECISE},
+    {"MROUND", 2, 2, MROUND},
+    {"EVEN", 1, 1, EVEN},
+    {"ODD", 1, 1, ODD},
+    {"FACT", 1, 1, FACT},
+    {"FACTDOUBLE", 1, 1, FACTDOUBLE},
+    {"COMBIN", 2, 2, COMBIN},
+    {"COMBINA", 2, 2, COMBINA},
+    {"PERMUT", 2, 2, PERMUT},
+    {"GCD", 1, 255, GCD},
+    {"LCM", 1, 255, LCM},
+    {"RAND", 0, 0, RAND, true},
+    {"RANDBETWEEN", 2, 2, RANDBETWEEN, true},
+    {"SUMPRODUCT", 1, 255, SUMPRODUCT, false, true},
+    {"SUMIF", 2, 3, SUMIF},
+};
+
+} // namespace
+
+void registerMathFunctions()
+{
+    registerFunctions(kFunctions, std::size(kFunctions));
+}
+
+} // namespace phonalyx::spreadsheet::formula
