@@ -1,6 +1,9 @@
 #include "QtPrompts.h"
 
-#include <QGuiApplication>
+#include "app/startup/ApplicationTitle.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -10,7 +13,7 @@ namespace {
 
 QString captionOr(const QString& caption)
 {
-    return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+    return caption.isEmpty() ? ApplicationTitle() : caption;
 }
 
 QMessageBox::Icon qtIcon(MessageIcon icon)
@@ -28,6 +31,22 @@ QMessageBox::Icon qtIcon(MessageIcon icon)
         break;
     }
     return QMessageBox::NoIcon;
+}
+
+// A box as narrow as a short text ("Done.") leaves the title bar too little
+// room for its caption: the box is made wide enough for the caption beside
+// the window system's buttons.
+constexpr int kTitleBarButtonsWidth = 144;
+
+void fitCaption(QMessageBox& box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int wanted =
+        QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarButtonsWidth;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 // Message texts use the classic CR LF and lone CR line breaks; Qt wants LF.
@@ -48,6 +67,8 @@ MessageAnswer QtPrompts::showMessage(const Message& message)
 {
     QMessageBox box(qtIcon(message.icon), captionOr(message.caption), withLineFeeds(message.text),
                     QMessageBox::NoButton, m_parent);
+    box.setObjectName(QStringLiteral("message"));
+    fitCaption(box);
     if (message.buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);

@@ -2,6 +2,7 @@
 // the event loop until the window closes.
 
 #include "app/QtPrompts.h"
+#include "app/startup/CommandLineFiles.h"
 #include "app/startup/EndProcessOnClose.h"
 #include "app/startup/SettingsStore.h"
 #include "app/startup/StartupServices.h"
@@ -10,6 +11,7 @@
 #include "filelist/QtFileDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <cstdlib>
 #include <memory>
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(phonalyx::kSettingsOrganisation);
     QCoreApplication::setApplicationName(phonalyx::kProductName);
+    // Ties the window to its launcher entry (and its icon) on the desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vantorel.Phonalyx"));
 
     phonalyx::QtPrompts prompts;
     phonalyx::QtFileDialogs dialogs;
@@ -30,6 +34,8 @@ int main(int argc, char** argv)
     form.Form_Load();
     if (services.programMustEnd())
         return EXIT_FAILURE; // the load told the user why; the window never showed
+    phonalyx::AddCommandLineFiles(
+        form, phonalyx::CommandLinePaths(application.arguments().mid(1), QDir::currentPath()));
     form.show();
     return application.exec();
 }

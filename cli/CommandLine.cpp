@@ -169,8 +169,8 @@ std::string usageText()
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"
-           "PATH is a workbook (.xlsx, .xlsm, .xltx, .xltm, .xls, .xlt, .csv, .tsv, .txt) or a\n"
-           "folder, whose files and subfolders' files are all taken.\n"
+           "PATH is a workbook (.xlsx, .xlsm, .xltx, .xltm, .xls, .xlt, .ods, .ots, .csv,\n"
+           ".tsv, .txt) or a folder, whose files and subfolders' files are all taken.\n"
            "\n"
            "Exit status: 0 when every file converted, 1 when any failed or a folder could\n"
            "not be read completely, 2 for wrong usage.\n";

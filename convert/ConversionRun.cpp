@@ -65,6 +65,10 @@ private:
     void convertEntry(int position, int count);
     void convertScope();
     void busy() { m_window.setPointer(kBusyPointer); }
+    CellObserver cellsDone()
+    {
+        return [this](const ConvertedCell& cell) { m_window.showCellsDone(cell.shareDone); };
+    }
 
     RunWindow& m_window;
     const std::filesystem::path& m_procRoot;
@@ -115,7 +119,7 @@ void ConversionRun::Pass::convertEntry(int position, int count)
     QString source;
     m_guard.step(118, [&] {
         source = m_window.EntryText(position);
-        m_window.showProgress(ProgressText(position, count, FileNameOf(source)));
+        m_window.showProgress(position, ProgressText(position, count, FileNameOf(source)));
     });
     // A source listed twice (or once more through a link) is converted once.
     if (!source.isEmpty() && !m_record.takeSource(toPath(source)))
@@ -128,7 +132,7 @@ void ConversionRun::Pass::convertEntry(int position, int count)
     m_workbook = nullptr;
     m_application.reset();
     const bool opened = m_guard.step(122, [&] {
-        m_application = OpenWorkbookInExcel(toPath(source));
+        m_window.runLongStep([&] { m_application = OpenWorkbookInExcel(toPath(source)); });
         m_application->attachWindow(m_window.createApplicationWindow());
     });
     if (!opened)
@@ -149,7 +153,7 @@ void ConversionRun::Pass::convertEntry(int position, int count)
     m_guard.step(162, [&] { output = CollapseBackslashes(output); });
     m_guard.step(164, [&] {
         m_record.checkResultFree(toPath(output), toPath(source));
-        held(m_workbook).saveAs(toPath(output));
+        m_window.runLongStep([&] { held(m_workbook).saveAs(toPath(output)); });
         m_record.resultSaved(toPath(output), toPath(source));
     });
     m_guard.step(166, [&] { held(m_application.get()).quit(); });
@@ -158,10 +162,14 @@ void ConversionRun::Pass::convertEntry(int position, int count)
 void ConversionRun::Pass::convertScope()
 {
     if (m_guard.test(130, [&] { return m_window.option3Checked(); })) {
-        m_guard.step(132, [&] { ConvertWorkbook(held(m_workbook)); });
+        m_guard.step(132, [&] {
+            m_window.runLongStep([&] { ConvertWorkbook(held(m_workbook), cellsDone()); });
+        });
     } else if (m_guard.test(134, [&] { return m_window.option4Checked(); })) {
         m_guard.step(136, [&] { busy(); });
-        m_guard.step(138, [&] { ConvertActiveSheet(held(m_workbook)); });
+        m_guard.step(138, [&] {
+            m_window.runLongStep([&] { ConvertActiveSheet(held(m_workbook), cellsDone()); });
+        });
     } else if (m_guard.test(140, [&] { return m_window.option5Checked(); })) {
         m_guard.step(142, [&] { busy(); });
         m_guard.step(144, [&] { held(m_application.get()).setVisible(true); });
@@ -171,7 +179,8 @@ void ConversionRun::Pass::convertScope()
             m_guard.step(150, [&] { m_selectionCancelled = false; });
             m_guard.step(152, [&] {
                 spreadsheet::Range* selected = block ? &*block : nullptr;
-                ConvertBlock(held(m_workbook), held(selected));
+                m_window.runLongStep(
+                    [&] { ConvertBlock(held(m_workbook), held(selected), cellsDone()); });
             });
         } else {
             m_guard.step(154, [&] { m_selectionCancelled = true; });

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace phonalyx {
@@ -36,10 +37,20 @@ public:
     virtual void letEventsRun() = 0;
     virtual Prompts& prompts() = 0;
 
-    // Shows which file of how many is being converted, without moving any
-    // laid-out control; endProgress() restores what was shown before.
-    virtual void showProgress(const QString& progressText) = 0;
+    // Shows which file of how many is being converted (the entry at
+    // `position` of the list), without moving any laid-out control;
+    // endProgress() restores what was shown before.
+    virtual void showProgress(int position, const QString& progressText) = 0;
     virtual void endProgress() = 0;
+
+    // Runs `work`, a long step of one workbook (open, convert, save) that
+    // touches no window, and returns when it has ended, passing on what it
+    // threw. A window may run it on another thread and keep handling its
+    // events meanwhile; the run's steps stay in their order either way.
+    virtual void runLongStep(const std::function<void()>& work) { work(); }
+    // The share (0 to 1) of the current workbook's scope converted so far.
+    // Called on the thread that runs the long step.
+    virtual void showCellsDone(double share) = 0;
 
     // The window in which an engine application shows its workbook when made
     // visible; null where nothing can be shown.

@@ -2,6 +2,12 @@
 
 #include "convert/Keypad.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace phonalyx {
 namespace {
 
@@ -9,68 +15,121 @@ using spreadsheet::CellRect;
 using spreadsheet::CellRef;
 using spreadsheet::Worksheet;
 
-// The cell step over every non-empty cell of `rect`: its displayed text is
-// replaced by the keypad digits of its letters.
-void convertCells(Worksheet& sheet, const CellRect& rect, const CellObserver& observer)
+double cellsOf(const CellRect& rect)
 {
-    if (!observer) {
-        sheet.forEachNonEmptyCell(rect, [&](CellRef, std::string_view text) {
-            return std::optional<std::string>(LettersToKeypadDigits(text));
-        });
-        return;
-    }
-    // The observer hears of a cell once it is written, with what the cell
-    // then holds: a table's header may hold other digits than those given
-    // (kept unique, or a default name for an empty one). A cell whose write
-    // fails is not reported.
-    std::optional<CellRef> written;
-    std::string writtenText;
-    const auto report = [&] {
-        if (written)
-            observer(ConvertedCell{sheet, *written, writtenText, sheet.text(*written)});
-        written.reset();
-    };
-    sheet.forEachNonEmptyCell(rect, [&](CellRef cell, std::string_view text) {
-        report();
-        written = cell;
-        writtenText.assign(text);
-        return std::optional<std::string>(LettersToKeypadDigits(text));
-    });
-    report();
+    return double(rect.lastRow - rect.firstRow + 1) *
+           double(rect.lastColumn - rect.firstColumn + 1);
 }
 
-// A1 to the last row and column of the used range, taken once before the scan.
-void convertSheet(Worksheet& sheet, const CellObserver& observer)
+// A1 to the last row and column of the used range.
+CellRect scanRect(Worksheet& sheet)
 {
     const CellRect used = sheet.usedRect();
-    convertCells(sheet, CellRect{1, 1, used.lastRow, used.lastColumn}, observer);
+    return CellRect{1, 1, used.lastRow, used.lastColumn};
 }
+
+// The cells of a scope, counted before its walk so that every converted cell
+// can say how far the walk is. A sheet whose range cannot be read counts as
+// one cell here; its walk then fails in its turn, as it would without this.
+class ScopeCells {
+public:
+    void add(Worksheet& sheet, const CellRect& rect)
+    {
+        m_before.emplace_back(&sheet, m_total);
+        m_total += cellsOf(rect);
+    }
+    void addWholeSheet(Worksheet& sheet)
+    {
+        try {
+            add(sheet, scanRect(sheet));
+        } catch (...) {
+            add(sheet, CellRect{});
+        }
+    }
+
+    // The cell step over every non-empty cell of `rect`: its displayed text
+    // is replaced by the keypad digits of its letters.
+    void convert(Worksheet& sheet, const CellRect& rect, const CellObserver& observer) const
+    {
+        double before = 0;
+        for (const auto& [counted, cells] : m_before)
+            if (counted == &sheet)
+                before = cells;
+        const double width = double(rect.lastColumn - rect.firstColumn + 1);
+        if (!observer) {
+            sheet.forEachNonEmptyCell(rect, [&](CellRef, std::string_view text) {
+                return std::optional<std::string>(LettersToKeypadDigits(text));
+            });
+            return;
+        }
+        // The observer hears of a cell once it is written, with what the cell
+        // then holds: a table's header may hold other digits than those given
+        // (kept unique, or a default name for an empty one). A cell whose
+        // write fails is not reported.
+        std::optional<CellRef> written;
+        std::string writtenText;
+        const auto report = [&] {
+            if (!written)
+                return;
+            const CellRef cell = *written;
+            written.reset();
+            const double position = double(cell.row - rect.firstRow) * width +
+                                    double(cell.column - rect.firstColumn) + 1;
+            observer(ConvertedCell{sheet, cell, writtenText, sheet.text(cell),
+                                   std::min(1.0, (before + position) / m_total)});
+        };
+        sheet.forEachNonEmptyCell(rect, [&](CellRef cell, std::string_view text) {
+            report();
+            written = cell;
+            writtenText.assign(text);
+            return std::optional<std::string>(LettersToKeypadDigits(text));
+        });
+        report();
+    }
+
+private:
+    std::vector<std::pair<Worksheet*, double>> m_before;
+    double m_total = 0;
+};
 
 } // namespace
 
 void ConvertWorkbook(spreadsheet::Workbook& workbook, const CellObserver& observer)
 {
-    // Each sheet is let go once the next one begins, so that memory follows
-    // the largest sheet rather than the sum of them (the last one is saved
-    // straight away).
+    const std::vector<Worksheet*> sheets = workbook.worksheets();
+    // Counting a sheet reads it; each is let go again at once, and during the
+    // walk once the next one begins, so that memory follows the largest sheet
+    // rather than the sum of them (the last one is saved straight away).
+    ScopeCells cells;
+    for (Worksheet* sheet : sheets) {
+        cells.addWholeSheet(*sheet);
+        sheet->release();
+    }
+    // Each sheet's range is taken again right before its walk.
     Worksheet* previous = nullptr;
-    for (Worksheet* sheet : workbook.worksheets()) {
+    for (Worksheet* sheet : sheets) {
         if (previous)
             previous->release();
-        convertSheet(*sheet, observer);
+        cells.convert(*sheet, scanRect(*sheet), observer);
         previous = sheet;
     }
 }
 
 void ConvertActiveSheet(spreadsheet::Workbook& workbook, const CellObserver& observer)
 {
-    convertSheet(workbook.activeSheet(), observer);
+    Worksheet& sheet = workbook.activeSheet();
+    const CellRect rect = scanRect(sheet);
+    ScopeCells cells;
+    cells.add(sheet, rect);
+    cells.convert(sheet, rect, observer);
 }
 
 void ConvertBlock(spreadsheet::Workbook& /*workbook*/, const spreadsheet::Range& block,
                   const CellObserver& observer)
 {
-    convertCells(block.worksheet(), block.rect(), observer);
+    ScopeCells cells;
+    cells.add(block.worksheet(), block.rect());
+    cells.convert(block.worksheet(), block.rect(), observer);
 }
 
 std::optional<spreadsheet::Range> AskForCellBlock(spreadsheet::Application& application)

@@ -97,7 +97,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.column() != 0)
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    // The tooltip shows the whole path where the list shows it elided.
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
         return m_entries.at(index.row());
     return {};
 }

@@ -29,7 +29,9 @@ FileListView::FileListView(WindowPointer& windowPointer, Prompts& prompts, QWidg
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTextElideMode(Qt::ElideNone);
+    // A path too long for the column loses its middle, so that the file name
+    // at its end stays in sight.
+    setTextElideMode(Qt::ElideMiddle);
     // Entries move by this view's own mouse handling, never as a system drag.
     setDragEnabled(false);
     setDragDropMode(QAbstractItemView::DropOnly);

@@ -3,6 +3,7 @@
 #include "base/ProductInfo.h"
 
 #include <QGuiApplication>
+#include <optional>
 
 namespace phonalyx {
 
@@ -18,9 +19,25 @@ QString ApplicationTitleFor(const QString& productName)
     return title.left(kApplicationTitleLimit);
 }
 
+namespace {
+
+std::optional<QString>& storedTitle()
+{
+    static std::optional<QString> title;
+    return title;
+}
+
+} // namespace
+
 void SetApplicationTitle()
 {
-    QGuiApplication::setApplicationDisplayName(ApplicationTitleFor(kProductName));
+    storedTitle() = ApplicationTitleFor(kProductName);
+    QGuiApplication::setApplicationDisplayName(QString());
+}
+
+QString ApplicationTitle()
+{
+    return storedTitle().value_or(QCoreApplication::applicationName());
 }
 
 } // namespace phonalyx

@@ -13,8 +13,13 @@ inline constexpr qsizetype kApplicationTitleLimit = 40;
 // characters), so the one-word product name is its own title.
 QString ApplicationTitleFor(const QString& productName);
 
-// Sets the title derived from the product name as the application's display
-// name, which the program's prompts show as their caption.
+// Sets the title derived from the product name, which the program's prompts
+// show as their caption. The application's display name is set empty: the
+// window system would otherwise append it to every window title, and the
+// main window's titles already begin with the product name.
 void SetApplicationTitle();
+
+// The title set by SetApplicationTitle; the application name before that.
+QString ApplicationTitle();
 
 } // namespace phonalyx

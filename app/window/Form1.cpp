@@ -73,8 +73,7 @@ Form1::~Form1() = default;
 
 void Form1::setGeometryTwips(QWidget* widget, int left, int top, int width, int height)
 {
-    widget->setGeometry(twipsToPixels(left, this), twipsToPixels(top, this),
-                        twipsToPixels(width, this), twipsToPixels(height, this));
+    widget->setGeometry(twipsToPixelRect(left, top, width, height, dotsPerInchOf(this)));
 }
 
 void Form1::createControls()
@@ -116,9 +115,13 @@ void Form1::createControls()
     const auto option = [&](QRadioButton*& member, const char* name, const QString& caption) {
         member = new QRadioButton(caption, m_frame2);
         member->setObjectName(QLatin1String(name));
-        // Buttons fill with the button colour unless told to use the window's.
+        // White like the frame, and painted over the frame's panel rather than
+        // filling a rectangle of their own on it.
         member->setBackgroundRole(QPalette::Window);
-        whiteBackground(member);
+        QPalette palette = member->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        member->setPalette(palette);
+        member->setAutoFillBackground(false);
     };
     option(m_option3, "Option3", QStringLiteral("Entire workbook"));
     setGeometryTwips(m_option3, 240, 300, 1860, 255);

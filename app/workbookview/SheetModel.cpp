@@ -39,6 +39,20 @@ void SheetModel::setSheet(spreadsheet::Worksheet* sheet)
     // Same shape for every sheet: only the texts change, so the views keep
     // their headers and scroll positions cheaply.
     m_sheet = sheet;
+    allTextsChanged();
+}
+
+void SheetModel::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    if (!paused)
+        allTextsChanged();
+}
+
+void SheetModel::allTextsChanged()
+{
     if (rowCount() > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
@@ -55,7 +69,7 @@ int SheetModel::columnCount(const QModelIndex& parent) const
 
 QString SheetModel::cellText(const QModelIndex& index) const
 {
-    if (!m_sheet || !index.isValid())
+    if (!m_sheet || m_paused || !index.isValid())
         return {};
     try {
         return QString::fromStdString(m_sheet->text({index.row() + 1, index.column() + 1}));

@@ -20,6 +20,11 @@ public:
     void setSheet(spreadsheet::Worksheet* sheet);
     spreadsheet::Worksheet* sheet() const noexcept { return m_sheet; }
 
+    // While paused, another thread works on the sheet: no text is read and
+    // every cell shows blank. Resuming tells the views that every text may
+    // have changed.
+    void setPaused(bool paused);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -30,7 +35,10 @@ public:
 private:
     QString cellText(const QModelIndex& index) const;
 
+    void allTextsChanged();
+
     spreadsheet::Worksheet* m_sheet = nullptr;
+    bool m_paused = false;
 };
 
 } // namespace phonalyx

@@ -93,6 +93,13 @@ spreadsheet::Worksheet& WorkbookWindow::shownSheet() const
     return *m_model->sheet();
 }
 
+void WorkbookWindow::setWorkbookBusy(bool busy)
+{
+    setEnabled(!busy);
+    setUpdatesEnabled(!busy);
+    m_model->setPaused(busy);
+}
+
 void WorkbookWindow::showSheet(int index)
 {
     if (index < 0 || std::size_t(index) >= m_sheets.size())

@@ -40,6 +40,11 @@ public:
 
     QTableView* grid() const noexcept { return m_grid; }
 
+    // While busy, another thread works on the workbook: the window takes no
+    // input, does not repaint and reads no cell. When it ends, the grid shows
+    // the texts as they now are.
+    void setWorkbookBusy(bool busy);
+
 signals:
     void blockSelected(spreadsheet::Worksheet* sheet, spreadsheet::CellRect rect);
     void closed();

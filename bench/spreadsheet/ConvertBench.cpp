@@ -10,7 +10,6 @@
 
 #include "convert/Keypad.h"
 #include "spreadsheet/core/Workbook.h"
-#include "spreadsheet/xlsx/XlsxWorkbook.h"
 #include "spreadsheet/xlsx/ZipReader.h"
 
 #include <zlib.h>
@@ -89,7 +88,7 @@ int main(int argc, char** argv)
     const auto start = Clock::now();
     std::size_t cells = 0;
     {
-        const auto book = openXlsxWorkbook(path);
+        const auto book = Workbook::open(path);
         std::vector<Worksheet*> sheets =
             activeOnly ? std::vector<Worksheet*>{&book->activeSheet()} : book->worksheets();
         Worksheet* previous = nullptr;

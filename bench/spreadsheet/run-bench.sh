@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes the benchmark workbooks (10 thousand, 200 thousand and 1 million
-# mixed cells, and ten sheets of 1 million cells for the active-sheet case)
-# and converts each with phonalyx_bench_convert.
+# mixed cells, the million also as .ods when LibreOffice is there, and ten
+# sheets of 1 million cells for the active-sheet case) and converts each
+# with phonalyx_bench_convert.
 #
 #     run-bench.sh BUILD_DIR [WORK_DIR]
 set -eu
@@ -16,6 +17,13 @@ for cells in 10000 200000 1000000; do
     echo "$line"
 done
 one=$(echo "$line" | seconds)
+# The same million cells as an OpenDocument spreadsheet, saved by LibreOffice.
+if command -v soffice >/dev/null 2>&1; then
+    [ -f "$work/mixed-1000000.ods" ] || soffice --headless --norestore \
+        "-env:UserInstallation=file://$work/lo-profile" --convert-to ods --outdir "$work" \
+        "$work/mixed-1000000.xlsx" >/dev/null 2>&1
+    "$bench" "$work/mixed-1000000.ods"
+fi
 [ -f "$work/ten-sheets.xlsx" ] || /usr/bin/python3 "$here/make_workbook.py" 1000000 "$work/ten-sheets.xlsx" --sheets 10
 line=$("$bench" "$work/ten-sheets.xlsx" --active)
 echo "$line"

@@ -3,6 +3,7 @@
 #include "spreadsheet/core/AsciiCase.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "spreadsheet/csv/CsvWorkbook.h"
+#include "spreadsheet/ods/OpenDocument.h"
 #include "spreadsheet/xls/XlsWorkbook.h"
 #include "spreadsheet/xlsx/XlsxWorkbook.h"
 
@@ -77,11 +78,17 @@ std::unique_ptr<Workbook> openSniffed(const std::filesystem::path& path)
 
     switch (content) {
     case Content::Zip:
-        // .xlsb and .ods are zip archives as well, but of other formats.
-        if (extension == ".xlsb" || extension == ".ods")
+        // .xlsb is a zip archive as well, but of another format.
+        if (extension == ".xlsb")
             unsupported(path);
+        if (isOpenDocumentPackage(path))
+            return openOdsWorkbook(path);
         return openXlsxWorkbook(path);
     case Content::Text:
+        if (extension == ".fods")
+            throw SpreadsheetError(SpreadsheetError::Kind::UnsupportedFormat, path.string(),
+                                   "Flat XML spreadsheets (.fods) are not supported; save it "
+                                   "as .ods.");
         if (legacyName)
             refuseMisnamedXls(path);
         if (delimitedName)

@@ -3,6 +3,7 @@
 #include "BiffWorkbook.h"
 #include "CompoundFile.h"
 #include "LittleEndian.h"
+#include "spreadsheet/core/AsciiCase.h"
 #include "spreadsheet/core/SpreadsheetError.h"
 
 #include <algorithm>
@@ -46,15 +47,6 @@ std::string biffVersion(std::string_view bytes)
     }
 }
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return out;
-}
-
 } // namespace
 
 std::unique_ptr<Workbook> openXlsWorkbook(const std::filesystem::path& path)
@@ -91,7 +83,7 @@ void refuseMisnamedXls(const std::filesystem::path& path)
     if (const std::string version = biffVersion(bytes); !version.empty())
         unsupported(path, "This workbook was saved in the format of " + version +
                               "; only Excel 97-2003 workbooks and later open.");
-    const std::string text = lowerAscii(bytes);
+    const std::string text = asciiLowered(bytes);
     if (text.find("<html") != std::string::npos ||
         text.find("<!doctype html") != std::string::npos ||
         text.find("<table") != std::string::npos)

@@ -175,6 +175,55 @@ void ZipWriter::addEntry(std::string_view name, std::string_view bytes)
     endEntry();
 }
 
+void ZipWriter::addStoredEntry(std::string_view name, std::string_view bytes)
+{
+    if (m_open)
+        throw std::logic_error("ZipWriter: entry already open");
+    const std::uint64_t headerOffset = m_out.size();
+    checkOffset(headerOffset);
+    checkOffset(bytes.size());
+    const auto crc = static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+    const auto flags = isAscii(name) ? 0u : 0x800u;
+    std::string sizes;
+    put32(sizes, crc);
+    put32(sizes, static_cast<std::uint32_t>(bytes.size()));
+    put32(sizes, static_cast<std::uint32_t>(bytes.size()));
+
+    std::string header;
+    put32(header, 0x04034b50);
+    put16(header, 10);
+    put16(header, flags);
+    put16(header, 0);
+    put16(header, kDosTime);
+    put16(header, kDosDate);
+    header += sizes;
+    put16(header, static_cast<std::uint32_t>(name.size()));
+    put16(header, 0);
+    header += name;
+    m_out.write(header);
+    m_out.write(bytes);
+
+    std::string& d = m_directory;
+    put32(d, 0x02014b50);
+    put16(d, 20);
+    put16(d, 10);
+    put16(d, flags);
+    put16(d, 0);
+    put16(d, kDosTime);
+    put16(d, kDosDate);
+    d += sizes;
+    put16(d, static_cast<std::uint32_t>(name.size()));
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 0);
+    put16(d, 0);
+    put32(d, 0);
+    put32(d, static_cast<std::uint32_t>(headerOffset));
+    d += name;
+    ++m_count;
+}
+
 void ZipWriter::finish()
 {
     const std::uint64_t offset = m_out.size();

@@ -37,6 +37,9 @@ public:
     void append(std::string_view bytes);
     void endEntry();
     void addEntry(std::string_view name, std::string_view bytes);
+    // A new entry stored without compression (an OpenDocument package's
+    // mimetype, which readers find at a fixed offset).
+    void addStoredEntry(std::string_view name, std::string_view bytes);
 
     // Writes the central directory; the AtomicFile is then ready to commit.
     void finish();

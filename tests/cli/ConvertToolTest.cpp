@@ -110,7 +110,7 @@ TEST_F(ConvertToolTest, OutSavesEachWorkbookUnderItsOwnName)
 TEST_F(ConvertToolTest, FailuresAreReportedAndTheOtherFilesStillConvert)
 {
     const std::string good = write("good.csv", "ab\n");
-    const std::string old = write("old.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    const std::string old = write("picture.png", "\x89PNG\r\n\x1A\n");
     const std::string missing = (folder() / "missing.csv").string();
     const std::string noSheet = write("nosheet.csv", "ab\n");
     const std::string out = makeOut();
@@ -240,7 +240,7 @@ TEST_F(ConvertToolTest, OutMayBeTheSourceFolder)
 TEST_F(ConvertToolTest, ProgressLineOnATerminalIsClearedBeforeEachReport)
 {
     const std::string good = write("p/good.csv", "ab\n");
-    const std::string bad = write("p/bad.ods", "PK\x03\x04");
+    const std::string bad = write("p/bad.xlsb", "PK\x03\x04");
     std::ostringstream out, err;
     EXPECT_EQ(runConvertTool({"--dry-run", "--jobs", "1", bad, good}, out, err, true), 1);
     EXPECT_EQ(err.str(), "\rphonalyx-convert: 0 of 2 files converted\r\033[K" + bad +

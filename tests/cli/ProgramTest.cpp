@@ -27,9 +27,9 @@ TEST(Program, ExitStatusesAndStreams)
 {
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("good.csv"));
-    const QString bad = dir.filePath(QStringLiteral("bad.xls"));
+    const QString bad = dir.filePath(QStringLiteral("bad.png"));
     std::ofstream(good.toStdString()) << "ab\n";
-    std::ofstream(bad.toStdString()) << "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    std::ofstream(bad.toStdString()) << "\x89PNG\r\n\x1A\n";
 
     const Result ok = runProgram({QStringLiteral("--dry-run"), good});
     EXPECT_EQ(ok.status, 0);

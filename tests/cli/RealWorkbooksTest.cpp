@@ -16,7 +16,8 @@ namespace {
 bool isReadable(const std::filesystem::path& file)
 {
     const std::string extension = file.extension().string();
-    return extension == ".xlsx" || extension == ".xlsm" || extension == ".csv";
+    return extension == ".xlsx" || extension == ".xlsm" || extension == ".ods" ||
+           extension == ".csv";
 }
 
 // The cell shows what the dry run announced; a cell whose format pads its
@@ -79,7 +80,7 @@ TEST(RealWorkbooks, EachConvertsAndReadsBackAsWritten)
 TEST(RealWorkbooks, OtherFormatsAreRefusedByName)
 {
     PHONALYX_REQUIRE_REAL_FIXTURES(real);
-    for (const char* name : {"DateFormats.xls", "merge_cells.ods", "date.ods"}) {
+    for (const char* name : {"testVarious.xlsb", "apachepoi_44891.xls.xlsb"}) {
         const std::string path = (real / name).string();
         if (!std::filesystem::exists(path))
             continue;

@@ -66,6 +66,8 @@ public:
     int option = 3; // 3, 4, 5 or 0 for none
     std::vector<int> pointers;
     std::vector<QString> progress;
+    std::vector<int> progressPositions;
+    std::vector<double> cellsDone;
     int progressEnded = 0;
     test::ScriptedPrompts scriptedPrompts;
     ScriptedBlocks blocks;
@@ -84,7 +86,12 @@ public:
             onEvents();
     }
     Prompts& prompts() override { return scriptedPrompts; }
-    void showProgress(const QString& text) override { progress.push_back(text); }
+    void showProgress(int position, const QString& text) override
+    {
+        progressPositions.push_back(position);
+        progress.push_back(text);
+    }
+    void showCellsDone(double share) override { cellsDone.push_back(share); }
     void endProgress() override { ++progressEnded; }
     std::unique_ptr<spreadsheet::ApplicationWindow> createApplicationWindow() override
     {
@@ -402,12 +409,14 @@ TEST_F(ConversionRunTest, PointerIsBusyBeforeEveryLongStepAndDefaultAtTheEnd)
     EXPECT_EQ(window.pointers, (std::vector<int>{11, 0, 11, 11, 11, 11, 0}));
 }
 
-TEST_F(ConversionRunTest, ProgressNamesEachFileAndEndsWithTheRun)
+TEST_F(ConversionRunTest, ProgressNamesEachFileWithItsShareOfCellsAndEndsWithTheRun)
 {
-    window.entries = {writeBook("in/a.csv", "abc\n"), writeBook("in/sub/b.csv", "def\n")};
+    window.entries = {writeBook("in/a.csv", "abc,x\n,y\n"), writeBook("in/sub/b.csv", "def\n")};
     click();
 
     EXPECT_EQ(window.progress, (std::vector<QString>{"file 1 of 2: a.csv", "file 2 of 2: b.csv"}));
+    EXPECT_EQ(window.progressPositions, (std::vector<int>{1, 2}));
+    EXPECT_EQ(window.cellsDone, (std::vector<double>{0.25, 0.5, 1.0, 1.0}));
     EXPECT_EQ(window.progressEnded, 1);
 }
 

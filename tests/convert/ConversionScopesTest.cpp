@@ -3,6 +3,7 @@
 #include "spreadsheet/core/SpreadsheetError.h"
 #include "tests/support/MemoryWorkbook.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace phonalyx {
@@ -94,6 +95,44 @@ TEST_F(ConversionScopes, AnErrorStopsTheWalkAndKeepsEarlierCells)
     EXPECT_EQ(book.writes, (std::vector<std::string>{"One!A1=3569377", "One!B1="}));
     EXPECT_EQ(sheet(0).at("A2"), "Aug-31");
     EXPECT_EQ(sheet(1).at("C5"), "ab") << "later sheets are not visited";
+}
+
+TEST_F(ConversionScopes, EachCellTellsHowFarItsScopeIs)
+{
+    // One's walk covers A1:B2 (4 cells), Two's A1:A2 (2 cells).
+    MemoryWorkbook shares;
+    MemorySheet& one = shares.addSheet("One");
+    one.put("A1", "a");
+    one.put("B2", "b");
+    MemorySheet& two = shares.addSheet("Two");
+    two.put("A1", "c");
+    two.put("A2", "d");
+    shares.setActive(1);
+    struct Case {
+        const char* scope;
+        std::function<void(const CellObserver&)> convert;
+        std::vector<double> shares;
+    };
+    const Case kCases[] = {
+        {"entire workbook",
+         [&](const CellObserver& observer) { ConvertWorkbook(shares, observer); },
+         {1.0 / 6, 4.0 / 6, 5.0 / 6, 1.0}},
+        {"active sheet",
+         [&](const CellObserver& observer) { ConvertActiveSheet(shares, observer); },
+         {0.5, 1.0}},
+        {"block",
+         [&](const CellObserver& observer) {
+             ConvertBlock(shares, spreadsheet::Range(one, CellRect{1, 2, 2, 2}), observer);
+         },
+         {1.0}},
+    };
+    for (const Case& c : kCases) {
+        std::vector<double> seen;
+        c.convert([&](const ConvertedCell& cell) { seen.push_back(cell.shareDone); });
+        ASSERT_EQ(seen.size(), c.shares.size()) << c.scope;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            EXPECT_DOUBLE_EQ(seen[i], c.shares[i]) << c.scope << " cell " << i;
+    }
 }
 
 TEST_F(ConversionScopes, EmptySheetWritesNothing)

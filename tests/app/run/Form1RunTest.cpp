@@ -24,7 +24,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <limits>
+#include <mutex>
+#include <numeric>
+#include <string_view>
 
 namespace phonalyx {
 namespace {
@@ -53,7 +59,9 @@ protected:
             std::make_unique<SettingsStore>(path("settings.ini")));
         m_form = std::make_unique<Form1>(prompts, dialogs, *m_services);
         m_services->processRoot = path("proc").toStdU16String();
+        m_run = &m_form->runWindow();
         m_form->setWindowTitle(QStringLiteral("Phonalyx"));
+        m_form->ListView1()->addColumn(kFileListColumnHeader); // as the load does
         m_form->Text1()->setText(path("out"));
         m_form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
@@ -84,6 +92,92 @@ protected:
     NoFileDialogs dialogs;
     std::unique_ptr<StartupServices> m_services; // outlives the window that uses it
     std::unique_ptr<Form1> m_form;
+    Form1RunWindow* m_run = nullptr;
+};
+
+// Holds the worker at the start of every long step (open, convert, save) and
+// lets the window's thread look at the window meanwhile: from a timer, `look`
+// runs once per held step, a repaint is asked for, and the step goes on once
+// the window has painted. Every look thus happens while a workbook is being
+// worked on, with the window's event loop running.
+class HeldLongSteps final : public QObject {
+public:
+    using Look = std::function<void(int step)>; // steps count from 1
+
+    HeldLongSteps(Form1& form, Form1RunWindow& run, Look look)
+        : m_form(form)
+        , m_run(run)
+        , m_look(std::move(look))
+    {
+        m_run.setBeforeLongStep([this] {
+            std::unique_lock lock(m_mutex);
+            const int step = ++m_arrived;
+            m_changed.wait(lock, [&] { return m_released >= step; });
+        });
+        m_form.installEventFilter(this);
+        connect(&m_tick, &QTimer::timeout, this, [this] { tick(); });
+        m_tick.start(1);
+    }
+    ~HeldLongSteps() override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = std::numeric_limits<int>::max();
+        }
+        m_changed.notify_all();
+        m_run.setBeforeLongStep({});
+    }
+
+    // Held steps whose look and repaint both happened.
+    int repaintedSteps() const { return m_repainted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_form && event->type() == QEvent::Paint)
+            ++m_paints;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void tick()
+    {
+        int waiting = 0;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_arrived == m_released)
+                return;
+            waiting = m_arrived;
+        }
+        if (m_looked < waiting) {
+            m_looked = waiting;
+            m_look(waiting);
+            m_paintsBefore = m_paints;
+            m_form.update();
+            return;
+        }
+        if (m_paints > m_paintsBefore) {
+            ++m_repainted;
+            {
+                const std::lock_guard lock(m_mutex);
+                m_released = waiting;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    Form1& m_form;
+    Form1RunWindow& m_run;
+    Look m_look;
+    QTimer m_tick;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_arrived = 0;  // guarded by m_mutex
+    int m_released = 0; // guarded by m_mutex
+    int m_looked = 0;
+    int m_paints = 0;
+    int m_paintsBefore = 0;
+    int m_repainted = 0;
 };
 
 // Shows `sheet`'s tab, drags out the block from `from` to `to` and presses OK.
@@ -209,6 +303,94 @@ TEST_F(Form1RunTest, WhileRunningTheTitleShowsProgressThePointerIsBusyAndNothing
     EXPECT_EQ(form().MousePointer(), 0);
 }
 
+TEST_F(Form1RunTest, WindowHandlesEventsAndShowsWhereTheRunIsWhileWorkbooksConvert)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds percentAfter;
+        QString savingA, savingB; // the title while each workbook saves
+    };
+    const Case cases[] = {
+        {"share shown at once", std::chrono::milliseconds(0),
+         "Phonalyx - file 1 of 2: a.xlsx, 100%", "Phonalyx - file 2 of 2: b.xlsx, 100%"},
+        {"share not yet due", std::chrono::hours(1), "Phonalyx - file 1 of 2: a.xlsx",
+         "Phonalyx - file 2 of 2: b.xlsx"},
+    };
+    addWorkbook("in/a.xlsx");
+    addWorkbook("in/b.xlsx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        m_run->setPercentAfter(c.percentAfter);
+        struct Seen {
+            QString title;
+            int selected;
+            int pointer;
+        };
+        std::vector<Seen> seen;
+        HeldLongSteps held(form(), *m_run, [&](int step) {
+            seen.push_back({form().windowTitle(), form().ListView1()->selectedPosition(),
+                            form().MousePointer()});
+            if (step == 1) {
+                // The busy rules hold while the worker converts.
+                form().ListView1()->selectPosition(2);
+                QTest::keyClick(form().ListView1(), Qt::Key_Delete);
+                QTest::mouseClick(form().PushButton7(), Qt::LeftButton);
+                clickStart();
+                form().ListView1()->selectPosition(1);
+            }
+        });
+        EXPECT_EQ(form().windowTitle(), "Phonalyx");
+        clickStart();
+
+        EXPECT_EQ(held.repaintedSteps(), 6) << "open, convert and save of each workbook";
+        const QString openA = "Phonalyx - file 1 of 2: a.xlsx";
+        const QString openB = "Phonalyx - file 2 of 2: b.xlsx";
+        const std::vector<QString> titles{openA, openA, c.savingA, openB, openB, c.savingB};
+        ASSERT_EQ(seen.size(), titles.size());
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].title, titles[i]) << "step " << i + 1;
+            EXPECT_EQ(seen[i].selected, i < 3 ? 1 : 2) << "step " << i + 1;
+            EXPECT_EQ(seen[i].pointer, 11) << "step " << i + 1;
+        }
+        EXPECT_EQ(form().ListView1()->EntryCount(), 2);
+        EXPECT_EQ(messages(), std::vector<QString>{"Done."});
+        EXPECT_EQ(form().windowTitle(), "Phonalyx");
+        EXPECT_EQ(form().MousePointer(), 0);
+        EXPECT_EQ(texts("out/b.xlsx", "First"), (Rows{{"222", "3569377"}, {"", "8294"}}));
+    }
+}
+
+TEST_F(Form1RunTest, TheConvertingEntryIsSelectedAndScrolledIntoView)
+{
+    constexpr int kEntries = 14; // more than the list shows at once
+    for (int i = 1; i <= kEntries; ++i) {
+        const QString file = path(QStringLiteral("in/%1.csv").arg(i));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("abc\n");
+        out.close();
+        form().ListView1()->AddEntry(file);
+    }
+    FileListView& list = *form().ListView1();
+    std::vector<int> selected;
+    std::vector<int> shownFully;
+    HeldLongSteps held(form(), *m_run, [&](int step) {
+        if (step % 3 != 1) // the open of each file
+            return;
+        selected.push_back(list.selectedPosition());
+        const QRect row = list.visualRect(list.model()->index(list.selectedPosition() - 1, 0));
+        shownFully.push_back(
+            list.viewport()->rect().contains(row.adjusted(0, 0, -row.width() + 1, 0)));
+    });
+    clickStart();
+
+    std::vector<int> positions(kEntries);
+    std::iota(positions.begin(), positions.end(), 1);
+    EXPECT_EQ(selected, positions);
+    EXPECT_EQ(shownFully, std::vector<int>(kEntries, 1));
+}
+
 TEST_F(Form1RunTest, SecondClickDuringARunDoesNothing)
 {
     addWorkbook("in/a.xlsx");
@@ -327,7 +509,6 @@ TEST_F(Form1RunTest, ClosingTheWindowDuringARunEndsTheProcessAndLeavesOnlyWholeW
         shared = parentFolder->path();
         qputenv(kSharedFolder, shared.toUtf8());
     }
-    QDir(shared).mkpath("out");
     form().Text1()->setText(shared + "/out");
     for (const char* name : {"a.xlsx", "b.xlsx"}) {
         test::writeXlsx(shared + "/in/" + name, {{"First", kFirst}, {"My Sheet", kSecond}}, 1);
@@ -335,19 +516,47 @@ TEST_F(Form1RunTest, ClosingTheWindowDuringARunEndsTheProcessAndLeavesOnlyWholeW
     }
     form().Option5()->setChecked(true);
     new EndProcessOnClose(form());
-    EXPECT_EXIT(
-        {
-            test::whenBlockPromptShows({selectOn(1, {1, 1}, {1, 1}),
-                                        [&](BlockPrompt&, WorkbookWindow&) { form().close(); }});
-            clickStart();
-            std::_Exit(3); // not reached: the close ends the process
-        },
-        ::testing::ExitedWithCode(0), "");
-    qunsetenv(kSharedFolder);
 
-    EXPECT_EQ(QDir(shared + "/out").entryList(QDir::Files | QDir::Hidden), QStringList{"a.xlsx"})
-        << "the first workbook whole, nothing of the second";
-    EXPECT_EQ(test::sheetTexts(shared + "/out/a.xlsx", "My Sheet")[0][0], "333");
+    struct Case {
+        const char* name;
+        const char* folder;
+    };
+    // At the second workbook's block prompt, and while the worker holds the
+    // second workbook at the start of its save.
+    const Case cases[] = {{"at the block prompt", "out"}, {"while saving", "out2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = shared + "/" + c.folder;
+        QDir(shared).mkpath(c.folder);
+        form().Text1()->setText(out);
+        const bool whileSaving = std::string_view(c.name) == "while saving";
+        EXPECT_EXIT(
+            {
+                std::unique_ptr<HeldLongSteps> held;
+                if (whileSaving) {
+                    // Long steps: a's open, convert, save; b's open, convert, save.
+                    held = std::make_unique<HeldLongSteps>(form(), *m_run, [&](int step) {
+                        if (step == 6)
+                            form().close();
+                    });
+                }
+                test::whenBlockPromptShows(
+                    {selectOn(1, {1, 1}, {1, 1}), [&](BlockPrompt& prompt, WorkbookWindow& window) {
+                         if (whileSaving)
+                             selectOn(1, {1, 1}, {1, 1})(prompt, window);
+                         else
+                             form().close();
+                     }});
+                clickStart();
+                std::_Exit(3); // not reached: the close ends the process
+            },
+            ::testing::ExitedWithCode(0), "");
+
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"a.xlsx"})
+            << "the first workbook whole, nothing of the second";
+        EXPECT_EQ(test::sheetTexts(out + "/a.xlsx", "My Sheet")[0][0], "333");
+    }
+    qunsetenv(kSharedFolder);
 }
 
 } // namespace

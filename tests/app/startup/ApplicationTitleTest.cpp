@@ -35,10 +35,12 @@ TEST(ApplicationTitleTest, TitleForProductNames)
     }
 }
 
-TEST(ApplicationTitleTest, SetsTheDisplayNameThatPromptsUseAsCaption)
+TEST(ApplicationTitleTest, SetsTheTitleThatPromptsUseAsCaptionAndNoDisplayNameForWindowTitles)
 {
     SetApplicationTitle();
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), kProductName);
+    EXPECT_EQ(ApplicationTitle(), kProductName);
+    // A display name would be appended to "Phonalyx - file 1 of 2: a.xlsx".
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "StartupFixture.h"
 
+#include "app/startup/ApplicationTitle.h"
 #include "base/ErrorReport.h"
 #include "base/ProductInfo.h"
 #include "filelist/FileListView.h"
@@ -69,7 +70,7 @@ TEST_F(Form1LoadTest, FirstStartWithEmptySettings)
                                                  samplePath(QStringLiteral("Vanity Numbers.xlsx"))})
                                         .join(QLatin1Char('|')));
     EXPECT_EQ(form().windowTitle(), kProductName);
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), kProductName);
+    EXPECT_EQ(ApplicationTitle(), kProductName);
     EXPECT_EQ(
         form().ListView1()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
         QStringLiteral("Excel File(s)"));

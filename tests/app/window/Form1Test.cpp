@@ -1,5 +1,7 @@
 #include "tests/app/window/WindowFixture.h"
 
+#include "filelist/Twips.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -8,6 +10,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <cmath>
+#include <string_view>
 
 namespace phonalyx {
 namespace {
@@ -21,36 +24,44 @@ int px(int twips)
 
 class Form1Test : public WindowFixture {};
 
+struct LaidOut {
+    const char* name;
+    const char* caption;
+    const char* container;
+    int left, top, width, height;
+};
+
+const LaidOut kLayout[] = {
+    {"ListView1", "", "Form1", 120, 120, 7800, 2355},
+    {"PushButton1", "Add Excel Files", "Form1", 120, 2570, 3840, 405},
+    {"PushButton5", "Add All Excel Files In Folder", "Form1", 4080, 2570, 3840, 405},
+    {"PushButton7", "Clear List", "Form1", 120, 3080, 3840, 405},
+    {"PushButton3", "Load Sample/Example Files", "Form1", 4080, 3080, 3840, 405},
+    {"Option3", "Entire workbook", "Frame2", 240, 300, 1860, 255},
+    {"PushButton2", "Start Converting", "Form1", 120, 5220, 7800, 405},
+    {"Frame2", "Apply Changes To", "Form1", 120, 3495, 7800, 735},
+    {"Option4", "Active sheet", "Frame2", 2160, 300, 1545, 255},
+    {"Option5", "Block of specific cells", "Frame2", 3840, 300, 2175, 255},
+    {"Frame1", "Save Results To This Folder", "Form1", 120, 4290, 7800, 810},
+    {"Text1", "", "Frame1", 240, 300, 6540, 345},
+    {"PushButton4", "...", "Frame1", 6960, 300, 600, 345},
+};
+
+// Edges at 96 dots per inch.
+QRect pixels(const LaidOut& c)
+{
+    return QRect(QPoint(px(c.left), px(c.top)),
+                 QPoint(px(c.left + c.width) - 1, px(c.top + c.height) - 1));
+}
+
 TEST_F(Form1Test, ControlsSitWhereTheLayoutPutsThem)
 {
-    struct Case {
-        const char* name;
-        const char* caption;
-        const char* container;
-        int left, top, width, height;
-    };
-    const Case cases[] = {
-        {"ListView1", "", "Form1", 120, 120, 7800, 2355},
-        {"PushButton1", "Add Excel Files", "Form1", 120, 2570, 3840, 405},
-        {"PushButton5", "Add All Excel Files In Folder", "Form1", 4080, 2570, 3840, 405},
-        {"PushButton7", "Clear List", "Form1", 120, 3080, 3840, 405},
-        {"PushButton3", "Load Sample/Example Files", "Form1", 4080, 3080, 3840, 405},
-        {"Option3", "Entire workbook", "Frame2", 240, 300, 1860, 255},
-        {"PushButton2", "Start Converting", "Form1", 120, 5220, 7800, 405},
-        {"Frame2", "Apply Changes To", "Form1", 120, 3495, 7800, 735},
-        {"Option4", "Active sheet", "Frame2", 2160, 300, 1545, 255},
-        {"Option5", "Block of specific cells", "Frame2", 3840, 300, 2175, 255},
-        {"Frame1", "Save Results To This Folder", "Form1", 120, 4290, 7800, 810},
-        {"Text1", "", "Frame1", 240, 300, 6540, 345},
-        {"PushButton4", "...", "Frame1", 6960, 300, 600, 345},
-    };
     ASSERT_EQ(form->screen()->logicalDotsPerInch(), 96.0) << "the offscreen screen changed";
-    for (const Case& c : cases) {
+    for (const LaidOut& c : kLayout) {
         QWidget* widget = control<QWidget>(c.name);
         ASSERT_NE(widget, nullptr) << c.name;
         EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(c.container)) << c.name;
-        EXPECT_EQ(widget->geometry(), QRect(px(c.left), px(c.top), px(c.width), px(c.height)))
-            << c.name;
+        EXPECT_EQ(widget->geometry(), pixels(c)) << c.name;
         QString caption;
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
             caption = button->text();
@@ -61,6 +72,24 @@ TEST_F(Form1Test, ControlsSitWhereTheLayoutPutsThem)
     }
     EXPECT_TRUE(form->Option3()->isChecked());
     EXPECT_TRUE(form->Text1()->text().isEmpty());
+}
+
+TEST_F(Form1Test, ControlsSideBySideNeverOverlapAtAnyResolution)
+{
+    // A frame's caption sits at its top edge: a pixel of overlap paints the
+    // frame over the button above it.
+    for (const double dpi : {96.0, 100.0, 110.0, 120.0, 125.0, 144.0, 168.0, 192.0}) {
+        for (const LaidOut& a : kLayout) {
+            for (const LaidOut& b : kLayout) {
+                if (&a == &b || std::string_view(a.container) != b.container)
+                    continue;
+                const QRect first = twipsToPixelRect(a.left, a.top, a.width, a.height, dpi);
+                const QRect second = twipsToPixelRect(b.left, b.top, b.width, b.height, dpi);
+                EXPECT_FALSE(first.intersects(second))
+                    << a.name << " and " << b.name << " at " << dpi << " dots per inch";
+            }
+        }
+    }
 }
 
 TEST_F(Form1Test, WindowIsFixedWhiteCentredAndWithoutMaximise)
@@ -76,11 +105,15 @@ TEST_F(Form1Test, WindowIsFixedWhiteCentredAndWithoutMaximise)
         QWidget* widget = name == std::string("Form1") ? form.get() : control<QWidget>(name);
         EXPECT_EQ(widget->palette().color(QPalette::Window), QColor(Qt::white)) << name;
     }
-    // What is painted, not only the palette: a button fills with its button colour.
+    // What is painted, not only the palette: the options show the frame's
+    // panel behind them, with no rectangle of another colour around them.
+    showWindow();
+    const QImage frame = form->Frame2()->grab().toImage();
+    const QColor panel =
+        frame.pixelColor(frame.width() - 20, form->Option3()->geometry().center().y());
     for (QWidget* option : {form->Option3(), form->Option4(), form->Option5()}) {
-        const QImage painted = option->grab().toImage();
-        EXPECT_EQ(painted.pixelColor(painted.width() - 2, painted.height() / 2), QColor(Qt::white))
-            << option->objectName().toStdString();
+        const QPoint corner(option->geometry().right() - 1, option->geometry().top() + 1);
+        EXPECT_EQ(frame.pixelColor(corner), panel) << option->objectName().toStdString();
     }
     for (QPushButton* button : form->findChildren<QPushButton*>())
         EXPECT_EQ(button->palette().color(QPalette::Button), QColor(Qt::white))

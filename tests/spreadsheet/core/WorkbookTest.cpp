@@ -49,10 +49,12 @@ TEST_F(WorkbookOpen, RefusesFormatsItDoesNotRead)
         Kind kind;
     };
     const Case kCases[] = {
-        {"old.xls", ole2, Kind::UnsupportedFormat},
-        {"old-named.xlsx", ole2, Kind::UnsupportedFormat}, // encrypted files look like this
+        // A compound file cut after its signature goes to the legacy reader,
+        // whatever its name (encrypted workbooks are compound files too).
+        {"old.xls", ole2, Kind::Damaged},
+        {"old-named.xlsx", ole2, Kind::Damaged},
         {"binary.xlsb", zip, Kind::UnsupportedFormat},
-        {"sheet.ods", zip, Kind::UnsupportedFormat},
+        {"sheet.ods", zip, Kind::Damaged}, // read since .ods is supported
         {"picture.png", "\x89PNG\r\n\x1A\n" + binary, Kind::UnsupportedFormat},
         {"notes.doc", "plain text", Kind::UnsupportedFormat},
         {"data.csv", binary, Kind::UnsupportedFormat}, // NUL bytes are not text

@@ -129,7 +129,7 @@ TEST(FormulaEvaluator, RefusesWhatItCannotCalculate)
 {
     MemoryContext book = workbook();
     const std::string nested = std::string(5000, '(') + "1" + std::string(5000, ')');
-    for (const std::string formula :
+    for (const std::string& formula :
          {std::string("NOSUCHFUNCTION(1)"), std::string("[1]Other!A1+1"), std::string("SUM(1"),
           std::string("1+"), nested, std::string(5000, '-') + "1"})
         EXPECT_THROW(book.evaluate(formula), CalculationFailure) << formula.substr(0, 40);

@@ -1,0 +1,37 @@
+#pragma once
+// Writes content.xml with the values written into its tables. Only the rows
+// that hold a written cell are rebuilt: a repeated run of rows or cells is
+// split around the written cell, and everything else streams out as read.
+
+#include "CellEdits.h"
+#include "TableLayout.h"
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phonalyx::spreadsheet::ods {
+
+struct Prefixes;
+class PartStream;
+
+struct TableEdits {
+    const TableLayout* layout;
+    const CellEdits* edits;
+};
+
+// Streams the new content part to `sink` in slices, reading the old one as
+// it inflates. The formula cells that
+// start at the offsets of `recalculate` (in order) lose their cached results.
+// Throws xlsx::XmlError for a row that is not well-formed.
+void writeContent(PartStream& content, const Prefixes& prefixes,
+                  const std::vector<TableEdits>& tables, std::span<const std::uint64_t> recalculate,
+                  const std::function<void(std::string_view)>& sink);
+
+// A written value as the paragraphs of a cell: line breaks start a new
+// paragraph, runs of spaces and tabs become their elements.
+void appendParagraphs(std::string& out, std::string_view value, const std::string& textPrefix);
+
+} // namespace phonalyx::spreadsheet::ods

@@ -1,0 +1,41 @@
+#pragma once
+// A table of an OpenDocument spreadsheet. Cells show their text from the
+// content part held by the workbook; written values are kept beside it and
+// spliced into the part when the workbook is saved.
+
+#include "CellEdits.h"
+#include "TableLayout.h"
+#include "spreadsheet/core/Worksheet.h"
+
+#include <string>
+
+namespace phonalyx::spreadsheet::ods {
+
+class OdsWorkbook;
+class ContentWriter;
+
+class OdsWorksheet final : public Worksheet {
+public:
+    OdsWorksheet(OdsWorkbook& book, TableLayout layout);
+
+    const std::string& name() const override { return m_layout.name; }
+    Workbook& workbook() override;
+    CellRect usedRect() override;
+    std::string text(CellRef cell) override;
+    void setValue(CellRef cell, std::string_view value) override;
+    void forEachNonEmptyCell(const CellRect& rect, const CellVisitor& visit) override;
+
+    const TableLayout& layout() const noexcept { return m_layout; }
+    const CellEdits& edits() const noexcept { return m_edits; }
+
+private:
+    const CellRun* findCell(CellRef cell, const RowRun** row = nullptr) const;
+    std::uint32_t styleAt(CellRef cell) const;
+    void checkWritable(CellRef cell) const;
+
+    OdsWorkbook& m_book;
+    TableLayout m_layout;
+    CellEdits m_edits;
+};
+
+} // namespace phonalyx::spreadsheet::ods

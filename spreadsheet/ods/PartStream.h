@@ -1,0 +1,63 @@
+#pragma once
+// One package part inflated a slice at a time into a window that the reader
+// moves along: content.xml of a large spreadsheet inflates to many times
+// what it is worth holding at once. Offsets are absolute within the part.
+// The part's size and checksum are checked when its end is reached.
+
+#include "spreadsheet/xlsx/ZipReader.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <zlib.h>
+
+namespace phonalyx::spreadsheet::ods {
+
+class PartStream {
+public:
+    // Throws SpreadsheetError (Damaged) naming the part for a part that would
+    // inflate beyond the reader's limits. A part read before may skip its
+    // checksum.
+    PartStream(const xlsx::ZipReader& zip, const xlsx::ZipEntry& entry, bool checksum = true);
+    ~PartStream();
+    PartStream(const PartStream&) = delete;
+    PartStream& operator=(const PartStream&) = delete;
+
+    // Inflates until the window reaches absolute offset `end` or the part
+    // ends. Throws SpreadsheetError (Damaged) for corrupt data.
+    void fill(std::uint64_t end);
+    // Inflates one more slice; false at the end of the part.
+    bool grow();
+    bool finished() const noexcept { return m_finished; }
+
+    std::uint64_t base() const noexcept { return m_base; }
+    std::uint64_t end() const noexcept { return m_base + m_window.size(); }
+    std::string_view window() const noexcept { return m_window; }
+    // The bytes [begin, end) that the window holds.
+    std::string_view bytes(std::uint64_t begin, std::uint64_t end) const
+    {
+        return std::string_view(m_window).substr(begin - m_base, end - begin);
+    }
+
+    // Lets the window drop what lies before absolute offset `offset`.
+    void release(std::uint64_t offset);
+
+private:
+    [[noreturn]] void fail(const std::string& what) const;
+
+    const xlsx::ZipReader& m_zip;
+    const xlsx::ZipEntry& m_entry;
+    std::string m_stored; // the compressed bytes
+    std::size_t m_consumed = 0;
+    z_stream m_z{};
+    bool m_inflating = false;
+    bool m_finished = false;
+    bool m_checksum;
+    std::uint64_t m_produced = 0;
+    std::uint32_t m_crc = 0;
+    std::string m_window;
+    std::uint64_t m_base = 0;
+};
+
+} // namespace phonalyx::spreadsheet::ods

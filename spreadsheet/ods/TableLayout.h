@@ -1,0 +1,73 @@
+#pragma once
+// What the load keeps of one table of content.xml: runs of rows as the
+// document repeats them, with their byte spans in the part (a save rebuilds
+// only the rows it changes), and the cells that show something with the text
+// they show. The part itself is not kept.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phonalyx::spreadsheet::ods {
+
+inline constexpr std::uint32_t kNoStyle = 0xffffffffu;
+
+struct CellRun {
+    std::int32_t column; // first column, 1-based
+    std::int32_t repeat; // columns
+    std::uint32_t style; // resolved cell style
+    std::uint32_t textLength;
+    std::uint64_t textOffset; // into TableLayout::texts
+};
+
+// The style of a run of cells, empty or not (kept for protected tables,
+// whose locked cells refuse writes).
+struct StyleRun {
+    std::int32_t column;
+    std::int32_t repeat;
+    std::uint32_t style;
+};
+
+struct RowRun {
+    std::int32_t row; // first row, 1-based
+    std::int32_t repeat;
+    std::uint64_t begin; // the element's bytes in content.xml
+    std::uint64_t end;
+    std::uint32_t firstCell; // into TableLayout::cells
+    std::uint32_t cellCount;
+    std::uint32_t firstStyle; // into TableLayout::styles
+    std::uint32_t styleCount;
+    std::uint32_t defaultStyle; // the row's default cell style, or kNoStyle
+};
+
+struct ColumnRun {
+    std::int32_t column;
+    std::int32_t repeat;
+    std::uint32_t defaultStyle; // or kNoStyle
+};
+
+struct TableLayout {
+    std::string name;
+    bool protectedSheet = false;
+    std::vector<ColumnRun> columns;
+    std::vector<RowRun> rows;
+    std::vector<CellRun> cells;
+    std::vector<StyleRun> styles; // protected tables only
+    std::string texts;
+    std::vector<std::uint64_t> formulaCells; // start offsets of every formula cell
+    std::uint64_t rowsEnd = 0;               // where new rows go: after the last row
+    std::int32_t rowCount = 0;               // rows the table holds, repeats counted
+    // The cells that show something, if any.
+    std::int32_t firstUsedRow = 0, firstUsedColumn = 0, lastUsedRow = 0, lastUsedColumn = 0;
+
+    std::string_view text(const CellRun& cell) const
+    {
+        return std::string_view(texts).substr(cell.textOffset, cell.textLength);
+    }
+};
+
+// The default cell style of a column, or kNoStyle.
+std::uint32_t columnDefaultStyle(const TableLayout& table, std::int32_t column);
+
+} // namespace phonalyx::spreadsheet::ods
