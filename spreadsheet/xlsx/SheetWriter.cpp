@@ -11,8 +11,9 @@
 #include "spreadsheet/core/CellRef.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <cstring>
+#include <cstdint>
 #include <map>
 
 namespace phonalyx::spreadsheet::xlsx {
@@ -81,9 +82,21 @@ bool isValueAttribute(std::string_view name, bool typeToo, bool metadataToo)
     return (typeToo && name[0] == 'v') || (metadataToo && name[0] == 'c');
 }
 
-bool isSpace(char c)
+// Byte classes of a start tag: white space, and what ends an element's or
+// an attribute's name.
+enum ByteClass : std::uint8_t { kSpace = 1, kElementNameEnd = 2, kAttributeNameEnd = 4 };
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r'})
+        table[c] = kSpace | kElementNameEnd | kAttributeNameEnd;
+    table['>'] = table['/'] = kElementNameEnd;
+    table['='] = kAttributeNameEnd;
+    return table;
+}();
+
+bool isA(char c, ByteClass byteClass)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return (kByteClass[static_cast<unsigned char>(c)] & byteClass) != 0;
 }
 
 // Writes the start of a cell whose start tag at `begin` the reader has
@@ -100,26 +113,25 @@ std::size_t appendCellStart(std::string& out, std::string_view xml, std::size_t 
     out += 'c';
     const char* const data = xml.data();
     std::size_t i = begin + 1;
-    while (!isSpace(data[i]) && data[i] != '>' && data[i] != '/')
+    while (!isA(data[i], kElementNameEnd))
         ++i;
     std::size_t runBegin = i, runEnd = i; // kept bytes not yet written
     for (;;) {
-        while (isSpace(data[i]))
+        while (isA(data[i], kSpace))
             ++i;
         if (data[i] == '>' || data[i] == '/')
             break;
         const std::size_t nameBegin = i;
-        while (data[i] != '=' && !isSpace(data[i]))
+        while (!isA(data[i], kAttributeNameEnd))
             ++i;
         const std::string_view name(data + nameBegin, i - nameBegin);
         const std::size_t nameEnd = i;
-        while (isSpace(data[i]) || data[i] == '=')
+        while (isA(data[i], kAttributeNameEnd))
             ++i;
         const char quote = data[i];
-        const std::size_t valueBegin = i + 1;
-        i = static_cast<std::size_t>(static_cast<const char*>(std::memchr(
-                                         data + valueBegin, quote, xml.size() - valueBegin)) -
-                                     data);
+        const std::size_t valueBegin = ++i;
+        while (data[i] != quote) // the reader found the closing quote
+            ++i;
         const std::string_view value(data + valueBegin, i - valueBegin);
         ++i;
         if (isValueAttribute(name, dropType, dropMetadata))
