@@ -568,6 +568,26 @@ TEST(FormulaFunctions, Engineering)
     const Case cases[] = {
         {"DEC2BIN(9,4)&\" \"&DEC2BIN(-100)", "\"1001 1110011100\""},
         {"DEC2BIN(512)", "#NUM!"},
+        {"CONVERT(1,\"lbm\",\"kg\")", "0.45359237"},
+        {"CONVERT(68,\"F\",\"C\")", "20"},
+        {"CONVERT(100,\"C\",\"K\")", "373.15"},
+        {"CONVERT(0,\"Reau\",\"Rank\")", "491.67"},
+        {"CONVERT(2.5,\"ft\",\"sec\")", "#N/A"},
+        {"CONVERT(CONVERT(100,\"ft\",\"m\"),\"ft\",\"m\")", "9.290304"},
+        {"CONVERT(1,\"mi\",\"km\")", "1.609344"},
+        {"CONVERT(1,\"km2\",\"m^2\")", "1000000"},
+        {"CONVERT(1,\"cm3\",\"ml\")", "1"},
+        {"CONVERT(1,\"kibyte\",\"bit\")", "8192"},
+        {"CONVERT(1,\"Gbyte\",\"Mbyte\")", "1000"},
+        {"CONVERT(1,\"gal\",\"l\")", "3.785411784"},
+        {"CONVERT(1,\"hr\",\"mn\")", "60"},
+        {"ROUND(CONVERT(1,\"HP\",\"W\"),6)", "745.699872"},
+        {"CONVERT(1,\"kn\",\"m/hr\")", "1852"},
+        {"CONVERT(1,\"kft\",\"m\")", "#N/A"}, // feet take no prefix
+        {"CONVERT(1,\"M\",\"m\")", "#N/A"},   // units are told apart by case
+        {"CONVERT(1,\"kibit\",\"kbit\")", "1.024"},
+        {"CONVERT(1,\"kim\",\"m\")", "#N/A"}, // binary prefixes only for information
+        {"CONVERT(\"a\",\"m\",\"ft\")", "#VALUE!"},
         {"DEC2BIN(9,2)", "#NUM!"},
         {"DEC2OCT(58,3)&\" \"&DEC2OCT(-100)", "\"072 7777777634\""},
         {"DEC2HEX(100,4)&\" \"&DEC2HEX(-54)", "\"0064 FFFFFFFFCA\""},
