@@ -641,11 +641,6 @@ void Evaluator::forEach(const Value& value,
     visit(value, false);
 }
 
-void Evaluator::bindLocal(std::string upperName, Value value)
-{
-    m_locals.emplace_back(std::move(upperName), std::move(value));
-}
-
 std::string Evaluator::asText(const Value& value)
 {
     return toText(value);
