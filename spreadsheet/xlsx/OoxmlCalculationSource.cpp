@@ -142,7 +142,7 @@ std::vector<formula::SourceName> OoxmlCalculationSource::definedNames()
         std::string text =
             unescaped(std::string_view(m_book.m_workbookXml).substr(from, scanner.begin() - from));
         if (sheet != -2)
-            names.push_back({std::move(name), sheet, std::move(text)});
+            names.push_back({std::move(name), sheet, std::move(text), {}});
     }
     return names;
 }
