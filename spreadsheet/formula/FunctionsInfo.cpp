@@ -289,24 +289,12 @@ V LET(Arguments& a)
 {
     if (a.size() % 2 == 0)
         throw ErrorResult{ErrorCode::Value};
-    Evaluator& e = a.evaluator();
-    std::size_t bound = 0;
-    struct Unbind {
-        Evaluator& evaluator;
-        std::size_t& count;
-        ~Unbind()
-        {
-            for (; count > 0; --count)
-                evaluator.unbindLocal();
-        }
-    } unbind{e, bound};
+    Evaluator::LocalNames names(a.evaluator());
     for (std::size_t i = 0; i + 1 < a.size(); i += 2) {
         const NameSpec* name = a.nameArgument(i);
         if (!name)
             throw ErrorResult{ErrorCode::Value};
-        Value v = a.value(i + 1);
-        e.bindLocal(upperText(name->name), std::move(v));
-        ++bound;
+        names.bind(upperText(name->name), a.value(i + 1));
     }
     return a.value(a.size() - 1);
 }
