@@ -116,6 +116,13 @@ TEST(FormulaFunctions, LogicalAndInformation)
         {"LET(cells,C1:C2,SUM(cells)+ROWS(cells))", "32"},
         {"LET(x,1,LET(x,10,x)+x)", "11"},
         {"LET(1,2,3)", "#VALUE!"},
+        {"CELL(\"address\",B3)", "\"$B$3\""},
+        {"CELL(\"row\",C2:D4)&CELL(\"col\",C2:D4)", "\"23\""},
+        {"CELL(\"contents\",A2)", "\"banana\""},
+        {"CELL(\"type\",A2)&CELL(\"type\",B2)&CELL(\"type\",Z99)", "\"lvb\""},
+        {"CELL(\"contents\",Z99)", "0"},
+        {"CELL(\"size\",A1)", "#VALUE!"},
+        {"CELL(\"row\",5)", "#VALUE!"},
         {"LET(x,1,y)", "#NAME?"},
     };
     expectAll(std::begin(cases), std::end(cases));
