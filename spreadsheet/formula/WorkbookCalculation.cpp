@@ -528,6 +528,10 @@ std::optional<Value> WorkbookCalculation::displayedValue(int sheet, const Source
     if (f < 0)
         return std::nullopt;
     const auto fi = static_cast<std::uint32_t>(f);
+    // Which formulas read a volatile one, through any chain, is known from
+    // the dependency index: without it, a formula over TODAY() read before
+    // anything was written would show its stale cached result.
+    buildIndex();
     if (!mustCalculate(sheet, fi))
         return std::nullopt;
     try {

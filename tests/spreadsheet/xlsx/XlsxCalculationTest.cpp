@@ -90,6 +90,20 @@ TEST(XlsxCalculation, RecalculatesADependentAfterItsPrecedentsWereWritten)
     EXPECT_EQ(seen, expected);
 }
 
+TEST(XlsxCalculation, FormulasOverAVolatileOneShowTodaysResultBeforeAnyWrite)
+{
+    TempDir dir;
+    const auto book = openBuilt(
+        dir, WorkbookBuilder().sheet("S", "<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>44634</v></c>"
+                                          "<c r=\"B1\"><f>TODAY()</f><v>44633</v></c>"
+                                          "<c r=\"C1\"><f>A1-B1</f><v>1</v></c></row>"));
+    auto& sheet = book->activeSheet();
+    const double today = std::stod(sheet.text({1, 2}));
+    EXPECT_GT(today, 46000); // calculated, not the stored 44633 of 2022
+    EXPECT_EQ(sheet.text({1, 1}), std::to_string(static_cast<int>(today) + 1));
+    EXPECT_EQ(sheet.text({1, 3}), "1");
+}
+
 TEST(XlsxCalculation, ExpandsSharedAndArrayFormulasPerCell)
 {
     TempDir dir;
