@@ -132,6 +132,22 @@ void BiffWorkbook::readGlobals()
         case rt::RecalcId:
             m_recalcId = r.offset;
             break;
+        case rt::Name:
+            m_links.readName(r, handler);
+            break;
+        case rt::SupBook:
+            m_links.readSupBook(r);
+            break;
+        case rt::ExternName:
+            m_links.readExternName(r);
+            break;
+        case rt::ExternSheet: {
+            std::vector<Record> pieces{r};
+            while (cursor.peekType() == rt::Continue)
+                pieces.push_back(cursor.next());
+            m_links.readExternSheet(pieces, handler);
+            break;
+        }
         default:
             break;
         }
@@ -141,6 +157,10 @@ void BiffWorkbook::readGlobals()
         }
     }
 
+    std::vector<std::string> sheetNames;
+    for (const auto& d : declared)
+        sheetNames.push_back(d.name);
+    m_links.setSheetNames(std::move(sheetNames));
     for (std::size_t i = 0; i < declared.size(); ++i) {
         const auto& d = declared[i];
         const BiffWorksheet::Kind kind = d.type == 2   ? BiffWorksheet::Kind::Chart
@@ -179,6 +199,14 @@ Worksheet& BiffWorkbook::activeSheet()
                                name);
     }
     return *m_sheets[tab];
+}
+
+int BiffWorkbook::tabIndex(const BiffWorksheet& sheet) const
+{
+    for (std::size_t i = 0; i < m_sheets.size(); ++i)
+        if (m_sheets[i].get() == &sheet)
+            return static_cast<int>(i);
+    return -1;
 }
 
 const NumberFormat& BiffWorkbook::numberFormat(std::uint16_t xf) const

@@ -6,6 +6,7 @@
 #include "BiffRecords.h"
 #include "BiffWorksheet.h"
 #include "CompoundFile.h"
+#include "LinkTable.h"
 #include "SharedStringTable.h"
 #include "spreadsheet/core/Workbook.h"
 #include "spreadsheet/numfmt/NumberFormat.h"
@@ -36,6 +37,9 @@ public:
     const NumberFormat& numberFormat(std::uint16_t xf) const;
     bool locksCells(std::uint16_t xf) const;
     SharedStringTable& strings() noexcept { return m_strings; }
+    const LinkTable& links() const noexcept { return m_links; }
+    // The tab index of a sheet among all sheets (charts included).
+    int tabIndex(const BiffWorksheet& sheet) const;
 
 private:
     void readGlobals();
@@ -55,6 +59,7 @@ private:
     mutable std::map<std::uint16_t, NumberFormat> m_formats; // by format id, parsed on use
     NumberFormat m_general;
     SharedStringTable m_strings;
+    LinkTable m_links;
     std::vector<std::uint32_t> m_referencesAtOpen;        // cells per shared string
     std::uint32_t m_sstBegin = 0, m_sstEnd = 0;           // the SST and its CONTINUE records
     std::uint32_t m_extSst = 0;                           // the EXTSST record, 0 when absent

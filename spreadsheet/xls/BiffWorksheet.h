@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -39,6 +40,18 @@ public:
     bool hasFormulas() const;
     // Each shared string a cell of this sheet refers to, counted once per cell.
     void countStringReferences(std::vector<std::uint32_t>& counts) const;
+
+    // A formula cell's formula as the engine reads it.
+    struct StoredFormula {
+        std::string text;       // without "="; empty when it cannot be read back
+        std::string unreadable; // why it cannot (a data table, a macro token)
+        bool array = false;     // a cell of the array formula over `arrayBlock`
+        CellRect arrayBlock;
+        bool alwaysCalc = false; // the file asks for it to be calculated on every load
+    };
+    // nullopt for a cell that holds no formula. Throws SpreadsheetError
+    // (Damaged) naming the cell when its tokens are broken.
+    std::optional<StoredFormula> storedFormula(CellRef cell);
 
     // Appends the sheet's substream to `out` (at stream offset `at`): copied
     // whole with its INDEX moved when nothing changed, rebuilt otherwise.
