@@ -52,7 +52,7 @@ public:
     using PartEdit = std::function<void(ZipWriter& zip, const ZipEntry& entry)>;
 
 private:
-    friend class WorkbookCalculation; // reads the sheets and the workbook part
+    friend class OoxmlCalculationSource; // reads the sheets and the workbook part
     // The edits of the parts this save changes, by lower-case part name;
     // every other entry is copied as stored (WorkbookSave.cpp).
     std::map<std::string, PartEdit> partEdits() const;

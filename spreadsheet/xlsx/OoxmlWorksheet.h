@@ -69,7 +69,7 @@ public:
     void write(ZipWriter& zip);
 
 private:
-    friend class WorkbookCalculation; // reads cells and formulas as values
+    friend class OoxmlCalculationSource; // reads cells and formulas as values
     // Written values live in one buffer: a conversion writes most cells, so
     // an edit is kept to 16 bytes (a cell's text is far below 4 GiB).
     struct Edit {
