@@ -1,7 +1,9 @@
 #include "BiffWorkbook.h"
 
+#include "XlsCalculationSource.h"
 #include "spreadsheet/core/AtomicFile.h"
 #include "spreadsheet/core/SpreadsheetError.h"
+#include "spreadsheet/formula/WorkbookCalculation.h"
 
 #include <algorithm>
 
@@ -33,6 +35,32 @@ BiffWorkbook::BiffWorkbook(std::filesystem::path path, CompoundFile file,
 {
     m_stream = m_file.entries()[m_workbookId].content;
     readGlobals();
+}
+
+BiffWorkbook::~BiffWorkbook() = default;
+
+formula::WorkbookCalculation& BiffWorkbook::calculation()
+{
+    if (!m_calculation) {
+        m_calculationSource = std::make_unique<XlsCalculationSource>(*this);
+        m_calculation = std::make_unique<formula::WorkbookCalculation>(*m_calculationSource);
+        if (m_recalculateAll)
+            m_calculation->recalculateEverything();
+    }
+    return *m_calculation;
+}
+
+XlsCalculationSource& BiffWorkbook::calculationSource()
+{
+    calculation();
+    return *m_calculationSource;
+}
+
+void BiffWorkbook::recalculateEverything()
+{
+    m_recalculateAll = true;
+    if (m_calculation)
+        m_calculation->recalculateEverything();
 }
 
 void BiffWorkbook::damaged(const std::string& what, std::uint64_t offset) const

@@ -18,16 +18,28 @@
 #include <string>
 #include <vector>
 
+namespace phonalyx::spreadsheet::formula {
+class WorkbookCalculation;
+}
+
 namespace phonalyx::spreadsheet::xls {
+
+class XlsCalculationSource;
 
 class BiffWorkbook final : public Workbook {
 public:
     BiffWorkbook(std::filesystem::path path, CompoundFile file, std::uint32_t workbookStream);
+    ~BiffWorkbook() override;
 
     const std::filesystem::path& path() const override { return m_path; }
     std::vector<Worksheet*> worksheets() override;
     Worksheet& activeSheet() override;
     void saveAs(const std::filesystem::path& fileName) override;
+    void recalculateEverything() override;
+
+    // The workbook's formulas as the engine calculates them, made on first use.
+    formula::WorkbookCalculation& calculation();
+    XlsCalculationSource& calculationSource();
 
     std::string_view stream() const noexcept { return m_stream; }
     [[noreturn]] void damaged(const std::string& what, std::uint64_t offset) const;
@@ -42,6 +54,8 @@ public:
     int tabIndex(const BiffWorksheet& sheet) const;
 
 private:
+    friend class XlsCalculationSource;
+
     void readGlobals();
     std::string rebuildStream();
 
@@ -68,6 +82,9 @@ private:
     std::vector<std::uint32_t> m_boundSheets;             // BOUNDSHEET record offsets
     std::vector<std::unique_ptr<BiffWorksheet>> m_sheets; // every sheet, in tab order
     std::size_t m_activeTab = 0;
+    std::unique_ptr<XlsCalculationSource> m_calculationSource;
+    std::unique_ptr<formula::WorkbookCalculation> m_calculation;
+    bool m_recalculateAll = false;
 };
 
 } // namespace phonalyx::spreadsheet::xls

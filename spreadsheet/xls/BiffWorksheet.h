@@ -5,6 +5,7 @@
 
 #include "BiffRecords.h"
 #include "spreadsheet/core/Worksheet.h"
+#include "spreadsheet/formula/Value.h"
 
 #include <cstdint>
 #include <map>
@@ -58,6 +59,8 @@ public:
     void write(std::string& out, std::uint32_t at);
 
 private:
+    friend class XlsCalculationSource;
+
     enum class CellKind : std::uint8_t {
         Blank,
         Number,
@@ -110,6 +113,14 @@ private:
         return (static_cast<std::int64_t>(row) << 16) | column;
     }
     [[noreturn]] void damaged(const std::string& what, std::uint64_t offset) const;
+    // The sheet's place among all sheets, as formulas and the calculation number it.
+    int tab() const;
+    // The formula a formula cell holds, whether or not it was written over since.
+    StoredFormula readFormula(const Cell& cell) const;
+    // The ARRAY record a cell's PtgExp points to, or null.
+    const Anchored* arrayOf(const Cell& cell) const;
+    // The text of a calculated value in the cell's format.
+    void appendValue(const formula::Value& value, std::uint16_t xf, std::string& out) const;
     void readCells(RecordCursor& cursor);
     // The bytes of a cell's record with the CONTINUE and STRING records that
     // belong to it.
@@ -131,12 +142,14 @@ private:
     // The save.
     void prepareFormulasForSave();
     void writeRebuilt(std::string& out, std::uint32_t at);
-    void writeCell(std::string& out, const Cell& cell,
+    // Returns whether a kept formula's cached result was replaced by a fresh one.
+    bool writeCell(std::string& out, const Cell& cell,
                    const std::vector<std::uint32_t>& brokenMulti);
     void writeFormulaBlocks(std::string& out, const Cell& cell) const;
-    void writeAttached(std::string& out, const Cell& cell) const;
+    void writeAttached(std::string& out, const Cell& cell, bool freshResult) const;
 
     BiffWorkbook& m_book;
+    mutable int m_tab = -1;
     std::string m_name;
     Kind m_kind = Kind::Worksheet;
     std::uint32_t m_bof = 0;

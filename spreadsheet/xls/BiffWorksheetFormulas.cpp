@@ -20,6 +20,37 @@ std::optional<BiffWorksheet::StoredFormula> BiffWorksheet::storedFormula(CellRef
     const Cell* c = find(at.row - 1, static_cast<std::uint16_t>(at.column - 1));
     if (!c || c->kind != CellKind::Formula || c->edit != Edit::None)
         return std::nullopt;
+    return readFormula(*c);
+}
+
+int BiffWorksheet::tab() const
+{
+    if (m_tab < 0)
+        m_tab = m_book.tabIndex(*this);
+    return m_tab;
+}
+
+const BiffWorksheet::Anchored* BiffWorksheet::arrayOf(const Cell& c) const
+{
+    std::uint8_t ptg = 0;
+    std::int32_t row = 0;
+    std::uint16_t column = 0;
+    if (!formulaAnchor(c, ptg, row, column) || ptg != kPtgExp)
+        return nullptr;
+    const auto [first, last] = m_anchoredAt.equal_range(key(row, column));
+    for (auto it = first; it != last; ++it) {
+        const Anchored& a = m_anchored[it->second];
+        if (a.type == rt::Array && c.row >= a.firstRow && c.row <= a.lastRow &&
+            c.column >= a.firstColumn && c.column <= a.lastColumn)
+            return &a;
+    }
+    return nullptr;
+}
+
+BiffWorksheet::StoredFormula BiffWorksheet::readFormula(const Cell& cell) const
+{
+    const Cell* c = &cell;
+    const CellRef at{c->row + 1, c->column + 1};
     const std::string_view stream = m_book.stream();
     const auto* data = reinterpret_cast<const std::uint8_t*>(stream.data());
     const std::uint8_t* body = data + c->record + 4;
@@ -30,12 +61,11 @@ std::optional<BiffWorksheet::StoredFormula> BiffWorksheet::storedFormula(CellRef
 
     StoredFormula out;
     out.alwaysCalc = (readU16(body + 14) & kAlwaysCalc) != 0;
-    const int tab = m_book.tabIndex(*this);
     std::string_view rgce(reinterpret_cast<const char*>(body + kFormulaTokens), cce);
     std::string_view rgcb(reinterpret_cast<const char*>(body + kFormulaTokens + cce),
                           length - kFormulaTokens - cce);
     std::uint32_t tokensAt = c->record + 4 + kFormulaTokens;
-    FormulaSite site{FormulaSite::Kind::Cell, tab, c->row, c->column};
+    FormulaSite site{FormulaSite::Kind::Cell, tab(), c->row, c->column};
 
     std::uint8_t ptg = 0;
     std::int32_t row = 0;
@@ -76,7 +106,7 @@ std::optional<BiffWorksheet::StoredFormula> BiffWorksheet::storedFormula(CellRef
             out.arrayBlock = {block->firstRow + 1, block->firstColumn + 1, block->lastRow + 1,
                               block->lastColumn + 1};
             out.alwaysCalc = out.alwaysCalc || (readU16(a + 6) & kAlwaysCalc) != 0;
-            site = {FormulaSite::Kind::Cell, tab, block->firstRow, block->firstColumn};
+            site = {FormulaSite::Kind::Cell, tab(), block->firstRow, block->firstColumn};
         } else {
             site.kind = FormulaSite::Kind::Shared;
         }

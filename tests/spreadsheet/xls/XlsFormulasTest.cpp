@@ -120,14 +120,15 @@ TEST(XlsFormulas, CellsReadTheirFormulasBack)
 
 TEST(XlsFormulas, BrokenTokensAreDamageNamingTheCell)
 {
-    // D2 holds an addition without operands; its cached result still shows.
+    // D2 holds an addition without operands: reading it back, as its text
+    // and for the calculation, fails naming the cell and the byte.
     const std::string broken = biff::formulaNumber(1, 3, 15, 7, Bytes().u8(0x03).data);
     const std::string cells =
         biff::formulaNumber(0, 0, 15, 1, Bytes().u8(0x1E).u16(1).data) + broken;
     phonalyx::test::TempDir dir;
     const auto book = openBuilt(dir, formulaBook(cells));
     xls::BiffWorksheet& calc = calcSheet(*book);
-    EXPECT_EQ(calc.text({2, 4}), "7");
+    EXPECT_THROW(calc.text({2, 4}), SpreadsheetError);
     try {
         calc.storedFormula({2, 4});
         FAIL() << "a broken formula read back";
