@@ -323,6 +323,8 @@ void BiffWorksheet::readCells(RecordCursor& cursor)
                         m_strays.push_back({key(c.row, c.column), pieces.front().offset,
                                             stringEnd - pieces.front().offset});
                     end = stringEnd;
+                } else {
+                    c.result = Result::None;
                 }
                 c.string = static_cast<std::uint32_t>(m_texts.size());
                 m_texts.push_back(std::move(text));
@@ -457,6 +459,7 @@ void BiffWorksheet::appendResult(const Cell& c, std::string& out) const
         out += errorText(c.boolErr);
         return;
     case Result::Empty:
+    case Result::None:
         return;
     }
 }

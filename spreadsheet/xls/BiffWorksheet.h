@@ -69,7 +69,8 @@ private:
         BoolErr,
         Formula
     };
-    enum class Result : std::uint8_t { Number, String, Boolean, Error, Empty };
+    // None: a text result whose STRING record is missing, so no result is stored.
+    enum class Result : std::uint8_t { Number, String, Boolean, Error, Empty, None };
     enum class Source : std::uint8_t { Single, MulRk, MulBlank };
     enum class Edit : std::uint8_t { None, Written, WrittenBlank, Frozen };
 

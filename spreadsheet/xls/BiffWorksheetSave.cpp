@@ -284,6 +284,7 @@ bool BiffWorksheet::writeCell(std::string& out, const Cell& c,
             boolErr(c.boolErr, true);
             return false;
         case Result::Empty:
+        case Result::None:
             blank();
             return false;
         }
@@ -324,6 +325,10 @@ bool BiffWorksheet::writeCell(std::string& out, const Cell& c,
     std::string strings;
     if (fresh)
         storeResult(bytesAt(out, start + 4 + 6), *fresh, strings);
+    else if (c.kind == CellKind::Formula && c.result == Result::None)
+        // A text result without its STRING record: readers expect one, so
+        // the cell stores an empty text until it is calculated again.
+        storeResult(bytesAt(out, start + 4 + 6), formula::Value::text(std::string()), strings);
     if (c.kind == CellKind::Formula)
         writeFormulaBlocks(out, c);
     if (!fresh) {

@@ -272,6 +272,8 @@ std::optional<Value> XlsCalculationSource::storedValue(int sheet, std::uint32_t 
             return Value::error(errorCode(c.boolErr));
         case BiffWorksheet::Result::Empty:
             return Value::text(std::string());
+        case BiffWorksheet::Result::None:
+            return std::nullopt;
         }
         return std::nullopt;
     };

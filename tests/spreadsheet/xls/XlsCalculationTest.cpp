@@ -41,8 +41,15 @@ std::string str(std::string_view s)
 //   C2 =IF(A1="flowers","yes",0) ("yes")
 //   A3 1, A4 2    B3:B4 share =A3+1 (2, 3)
 //   E1:E2 the array formula =$A$3:$A$4*2 (2, 4)
+//   B5 =UPPER(A1), C5 =Comment(A1): text results whose STRING record is
+//   missing, so no result is stored
 biff::Workbook calculationBook()
 {
+    auto withoutResult = [](int row, int col, const std::string& tokens) {
+        std::string f = biff::formulaText(row, col, 15, "", tokens);
+        f.resize(f.size() - 7); // the STRING record of the empty text
+        return f;
+    };
     biff::Workbook book;
     book.extraGlobals = biff::record(
         0x0018, Bytes().u16(0x0002).u8(0).u8(7).u16(0).u16(0).u16(0).u32(0).u8(0).raw("Comment"));
@@ -67,8 +74,11 @@ biff::Workbook calculationBook()
             biff::shrFmla(2, 3, 1, 1, 2,
                           Bytes().u8(0x2C).u16(0).u16(R | C | 0xFF).data + integer(1) +
                               Bytes().u8(0x03).data) +
-            biff::number(3, 0, 15, 2) +
-            biff::formulaNumber(3, 1, 15, 3, biff::ptgExp(2, 1), true)}};
+            biff::number(3, 0, 15, 2) + biff::formulaNumber(3, 1, 15, 3, biff::ptgExp(2, 1), true) +
+            withoutResult(4, 1, ref(0, 0) + Bytes().u8(0x41).u16(113).data) +
+            withoutResult(4, 2,
+                          Bytes().u8(0x43).u32(1).data + ref(0, 0) +
+                              Bytes().u8(0x42).u8(2).u16(255).data)}};
     return book;
 }
 
@@ -95,6 +105,19 @@ TEST_F(XlsCalculation, CachedResultsStandUntilAPrecedentIsWritten)
     EXPECT_EQ(text(*book, "B2"), "99");
     EXPECT_EQ(text(*book, "B1"), "flowersx");
     EXPECT_EQ(text(*book, "E2"), "4");
+}
+
+TEST_F(XlsCalculation, AFormulaWithoutAStoredResultIsCalculated)
+{
+    const auto book = open();
+    EXPECT_EQ(text(*book, "B5"), "FLOWERS");
+    try {
+        text(*book, "C5");
+        FAIL() << "an unknown function without a result showed something";
+    } catch (const SpreadsheetError& error) {
+        EXPECT_EQ(error.kind(), SpreadsheetError::Kind::CannotCalculate);
+        EXPECT_NE(error.detail().find("C5"), std::string::npos) << error.detail();
+    }
 }
 
 TEST_F(XlsCalculation, DependentsOfAWrittenCellShowFreshResults)
