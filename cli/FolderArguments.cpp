@@ -25,6 +25,13 @@ ExpandedPaths expandPaths(const std::vector<std::string>& paths,
             const QString reason = tree.failures.front().failure.description().simplified();
             expanded.failures.push_back(
                 {path, "Not every file in this folder could be listed: " + reason.toStdString()});
+        } else if (!tree.unnamedPaths.empty()) {
+            const std::size_t more = tree.unnamedPaths.size() - 1;
+            expanded.failures.push_back(
+                {path, "Not every file in this folder could be listed: the name of " +
+                           tree.unnamedPaths.front().toStdString() +
+                           (more ? " and " + std::to_string(more) + " more" : std::string()) +
+                           " is not UTF-8 text, so it cannot be opened by its name."});
         }
     }
     return expanded;

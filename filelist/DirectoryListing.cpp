@@ -76,7 +76,7 @@ bool matchesPattern(const QString& name, const QString& pattern)
            matchFrom(name, QStringView(pattern).chopped(2));
 }
 
-QStringList listFolder(const QString& folder, EntryKind kind)
+QStringList listFolder(const QString& folder, EntryKind kind, std::vector<QByteArray>* unnamed)
 {
     const QByteArray native = QFile::encodeName(folder);
     std::unique_ptr<DIR, DirCloser> dir(::opendir(native.constData()));
@@ -94,8 +94,13 @@ QStringList listFolder(const QString& folder, EntryKind kind)
             struct stat info {};
             isFolder = ::fstatat(dirFd, raw, &info, 0) == 0 && S_ISDIR(info.st_mode);
         }
-        if (isFolder == (kind == EntryKind::Folders))
-            names.append(QFile::decodeName(raw));
+        if (isFolder == (kind == EntryKind::Folders)) {
+            QString name = QFile::decodeName(raw);
+            if (QFile::encodeName(name) == raw)
+                names.append(std::move(name));
+            else if (unnamed)
+                unnamed->emplace_back(raw);
+        }
         errno = 0;
     }
     if (errno != 0)

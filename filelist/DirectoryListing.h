@@ -4,8 +4,10 @@
 // regard to case, character by character on their upper-case forms), so a
 // scan adds files in the same order on every platform.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace phonalyx {
 
@@ -22,8 +24,12 @@ enum class EntryKind { Files, Folders };
 
 // The names (without folder) of the entries of `folder` of one kind, hidden
 // ones included, "." and ".." left out, in the listing order. Files are all
-// entries that are not folders (links are followed). Throws Failure naming the
-// folder: 70 access denied, 76 path not found, 1004 anything else.
-QStringList listFolder(const QString& folder, EntryKind kind);
+// entries that are not folders (links are followed). A name that the file-name
+// encoding cannot carry into text and back (bytes that are not UTF-8) could
+// not be opened by its text: it is left out, and its bytes go to `unnamed`
+// when given. Throws Failure naming the folder: 70 access denied, 76 path not
+// found, 1004 anything else.
+QStringList listFolder(const QString& folder, EntryKind kind,
+                       std::vector<QByteArray>* unnamed = nullptr);
 
 } // namespace phonalyx

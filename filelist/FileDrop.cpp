@@ -46,7 +46,8 @@ void addDroppedPaths(FileListModel& list, const QStringList& paths, Prompts& pro
             continue;
         }
         // Each folder walks with a folder list of its own.
-        const FolderWalk walk{{}, [&list](const QString& file) { list.AddEntry(file); }, {}, {}};
+        const FolderWalk walk{
+            {}, [&list](const QString& file) { list.AddEntry(file); }, {}, {}, {}};
         ReportStepFailures(
             prompts, AddFolderTreeFiles(kListDropLocation, path, QStringLiteral("*.*"), walk));
     }

@@ -39,7 +39,7 @@ void addAllFilesInFolder(const FolderScan& scan)
 
     guard.step(110, [&] { scan.pointer.set(PointerKind::Busy); });
     const FolderWalk walk{
-        scan.letEventsRun, [&scan](const QString& file) { scan.list.AddEntry(file); }, {}, {}};
+        scan.letEventsRun, [&scan](const QString& file) { scan.list.AddEntry(file); }, {}, {}, {}};
     ReportStepFailures(scan.prompts, AddFolderTreeFiles(guard.location(), folder,
                                                         QStringLiteral("*.") + answer, walk));
     guard.step(132, [&] { scan.pointer.set(PointerKind::Default); });

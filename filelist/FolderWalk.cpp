@@ -128,17 +128,42 @@ void FolderWalk::yieldToEvents() const
         QCoreApplication::processEvents();
 }
 
-QStringList FolderWalk::subfoldersOf(const QString& folder) const
+namespace {
+
+// The whole paths of the names a listing of `folder` left out.
+void addUnnamedPaths(const QString& folder, const std::vector<QByteArray>& names,
+                     std::vector<QByteArray>& paths)
 {
-    return listSubfolders ? listSubfolders(folder) : listFolder(folder, EntryKind::Folders);
+    QByteArray prefix = QFile::encodeName(folder);
+    if (!prefix.endsWith('/'))
+        prefix += '/';
+    for (const QByteArray& name : names)
+        paths.push_back(prefix + name);
 }
 
-QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
+} // namespace
+
+QStringList FolderWalk::subfoldersOf(const QString& folder) const
+{
+    if (listSubfolders)
+        return listSubfolders(folder);
+    std::vector<QByteArray> unnamed;
+    QStringList names = listFolder(folder, EntryKind::Folders, &unnamed);
+    addUnnamedPaths(folder, unnamed, unnamedPaths);
+    return names;
+}
+
+QStringList ListFilesInFolder(const QString& folder, const QString& pattern,
+                              std::vector<QByteArray>* unnamed)
 {
     const QString path = folder.endsWith(kSlash) ? folder : folder + kSlash;
     QStringList kept;
     try {
-        for (const QString& name : listFolder(path, EntryKind::Files)) {
+        std::vector<QByteArray> unnamedNames;
+        const QStringList names = listFolder(path, EntryKind::Files, &unnamedNames);
+        if (unnamed)
+            addUnnamedPaths(path, unnamedNames, *unnamed);
+        for (const QString& name : names) {
             if (matchesPattern(name, pattern) && IsExistingFile(path + name))
                 kept.append(name);
         }
@@ -197,7 +222,7 @@ std::vector<StepFailure> AddFolderTreeFiles(const QString& location, const QStri
     for (QString current : std::as_const(folders)) {
         guard.step(118, [&] { current.chop(1); });
         QStringList names;
-        guard.step(120, [&] { names = ListFilesInFolder(current, pattern); });
+        guard.step(120, [&] { names = ListFilesInFolder(current, pattern, &walk.unnamedPaths); });
         for (const QString& name : std::as_const(names)) {
             if (!guard.test(124, [&] { return !name.startsWith(QLatin1Char('~')); }))
                 continue;
@@ -222,8 +247,10 @@ FolderTree folderTreeFiles(const QString& folder, const QString& pattern, const 
     const FolderWalk walk{std::move(letEventsRun),
                           [&tree](const QString& path) { tree.files.append(path); },
                           std::move(listSubfolders),
+                          {},
                           {}};
     tree.failures = AddFolderTreeFiles(location, folder, pattern, walk);
+    tree.unnamedPaths = std::move(walk.unnamedPaths);
     return tree;
 }
 

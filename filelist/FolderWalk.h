@@ -43,12 +43,17 @@ struct FolderWalk {
     // The real paths of the folders already taken into the walk, so that a
     // link back up the tree is not followed round and round.
     mutable std::set<QByteArray> enteredFolders;
+    // The paths, as bytes, of the files and folders the walk left out because
+    // their names are not text (see listFolder).
+    mutable std::vector<QByteArray> unnamedPaths;
 };
 
 // The names of the files of `folder` matching `pattern` that open as files,
 // hidden ones included, in the listing order. Empty when none or when the
-// folder cannot be listed; never fails.
-QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
+// folder cannot be listed; never fails. Names that are not text go to
+// `unnamed` as whole paths when given.
+QStringList ListFilesInFolder(const QString& folder, const QString& pattern,
+                              std::vector<QByteArray>* unnamed = nullptr);
 
 // Appends to `folders` (each ending in "/") all accepted subfolders of every
 // depth, breadth-first and grouped by parent; drops, without a failure, each
@@ -67,6 +72,7 @@ std::vector<StepFailure> AddFolderTreeFiles(const QString& location, const QStri
 struct FolderTree {
     QStringList files;
     std::vector<StepFailure> failures;
+    std::vector<QByteArray> unnamedPaths; // left out: their names are not text
 };
 
 // The walk without a window: the accepted files under `folder`, exactly as a

@@ -16,6 +16,8 @@ packages=(
   python3 python3-openpyxl xsltproc libxml2-utils unzip
   # independent readers of the legacy .xls workbooks we write
   python3-xlrd libreoffice-calc-nogui gnumeric
+  # the OpenDocument schema (shipped in emacs-common) and a RELAX NG validator
+  emacs-common jing
   # the Debian package (scripts/package.sh) and the checks of what it installs
   dpkg-dev lintian desktop-file-utils appstream
   # screenshots of the window under a virtual X server with a window manager

@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8, the text encoding of every string the engine holds: one encoder and
-// one decoder for the readers, the writers and the formula functions.
+// one decoder for the readers, the writers and the formula functions, and
+// the UTF-16 that legacy files store, both ways.
 
 #include <cstddef>
 #include <string>
@@ -30,9 +31,10 @@ inline void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-// Decodes the sequence at `i` and advances `i` past it. A byte that does not
-// start a well-formed sequence (overlong, surrogate, beyond U+10FFFF, cut
-// short) yields U+FFFD and advances one byte, so decoding always moves on.
+// Decodes the sequence at `i` and advances `i` past it, so decoding always
+// moves on. A byte that starts no sequence, or one cut short, yields U+FFFD
+// and advances one byte; a complete sequence for no scalar value (overlong,
+// surrogate, beyond U+10FFFF) yields one U+FFFD for the whole sequence.
 inline char32_t decodeUtf8(std::string_view s, std::size_t& i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -60,6 +62,37 @@ inline char32_t decodeUtf8(std::string_view s, std::size_t& i)
     if (c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         return kReplacementCharacter;
     return c;
+}
+
+// Decodes the code point at unit `i` of `count` UTF-16 units, which
+// `unitAt(k)` gives, and advances `i` past it. A surrogate without its
+// partner yields U+FFFD, so what is decoded always encodes as UTF-8.
+template <typename UnitAt>
+char32_t decodeUtf16(const UnitAt& unitAt, std::size_t count, std::size_t& i)
+{
+    const char32_t c = unitAt(i++);
+    if (c < 0xD800 || c > 0xDFFF)
+        return c;
+    if (c < 0xDC00 && i < count) {
+        const char32_t low = unitAt(i);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            ++i;
+            return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return kReplacementCharacter;
+}
+
+// Appends the UTF-16 units of `c`, which must be a Unicode scalar value.
+inline void appendUtf16(std::u16string& out, char32_t c)
+{
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+        return;
+    }
+    c -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
 }
 
 } // namespace phonalyx::spreadsheet

@@ -369,6 +369,16 @@ const NameSpec* Arguments::nameArgument(std::size_t i) const
     return &m_program.names[node.index];
 }
 
+const Node* Arguments::callArgument(std::size_t i, std::string_view function) const
+{
+    if (i >= m_count || m_given)
+        return nullptr;
+    const Node& node = m_program.nodes[m_program.children[m_node.firstChild + i]];
+    if (node.kind != Node::Kind::Function || m_program.functions[node.index]->name != function)
+        return nullptr;
+    return &node;
+}
+
 Value Arguments::value(std::size_t i)
 {
     if (i >= m_count)

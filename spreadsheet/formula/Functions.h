@@ -48,6 +48,10 @@ public:
     bool missing(std::size_t i) const;
     // The name an argument is written as (LET's names), or null for anything else.
     const NameSpec* nameArgument(std::size_t i) const;
+    // The call an argument is written as (a LAMBDA given to MAP), or null for
+    // anything else and for arguments worked out already.
+    const Node* callArgument(std::size_t i, std::string_view function) const;
+    const Program& program() const noexcept { return m_program; }
     Evaluator& evaluator() noexcept { return m_evaluator; }
 
     Value value(std::size_t i);  // references stay references

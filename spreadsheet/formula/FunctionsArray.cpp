@@ -1,5 +1,5 @@
 // Functions that make, reshape, filter and sort arrays (the dynamic-array
-// family), and matrix arithmetic.
+// family), those that apply a LAMBDA over an array, and matrix arithmetic.
 
 #include "Functions.h"
 #include "Matrix.h"
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <unordered_map>
 
@@ -641,6 +642,160 @@ V MUNIT(Arguments& a)
     return V::array(std::move(out));
 }
 
+// A LAMBDA written as an argument (MAP(A1:A3, LAMBDA(x, x * 2))): called
+// with values for its parameters, it binds them as LET binds its names and
+// calculates its body. A LAMBDA is never a value of its own here.
+class Lambda {
+public:
+    Lambda(Arguments& a, std::size_t i, std::size_t parameters)
+        : m_evaluator(a.evaluator())
+    {
+        const Node* node = a.callArgument(i, "LAMBDA");
+        if (!node)
+            throw ErrorResult{ErrorCode::Value};
+        m_call.emplace(m_evaluator, a.program(), *node);
+        if (m_call->size() != parameters + 1)
+            throw ErrorResult{ErrorCode::Value};
+        for (std::size_t k = 0; k < parameters; ++k) {
+            const NameSpec* name = m_call->nameArgument(k);
+            if (!name)
+                throw ErrorResult{ErrorCode::Value};
+            m_names.push_back(upperText(name->name));
+        }
+    }
+
+    // The body's value for these parameter values; a reference stays one.
+    Value operator()(const std::vector<Value>& values)
+    {
+        std::size_t bound = 0;
+        struct Unbind {
+            Evaluator& evaluator;
+            std::size_t& count;
+            ~Unbind()
+            {
+                for (; count > 0; --count)
+                    evaluator.unbindLocal();
+            }
+        } unbind{m_evaluator, bound};
+        for (const Value& v : values) {
+            m_evaluator.bindLocal(m_names[bound], v);
+            ++bound;
+        }
+        return m_call->value(m_names.size());
+    }
+
+    // One item of a result array: a single value, or #CALC! for an array
+    // (arrays of arrays do not exist).
+    Value item(const std::vector<Value>& values)
+    {
+        Value v = (*this)(values);
+        if (v.isReference() || v.isArray()) {
+            const ArrayData d = m_evaluator.toArray(v);
+            if (d.items.size() != 1)
+                return calcError();
+            return d.items[0];
+        }
+        return v;
+    }
+
+private:
+    Evaluator& m_evaluator;
+    std::optional<Arguments> m_call;
+    std::vector<std::string> m_names;
+};
+
+// LAMBDA on its own, not given to a function that calls it.
+V LAMBDA(Arguments&)
+{
+    return calcError();
+}
+
+// MAP(array1, [array2, ...], lambda): the lambda over the items in the same
+// place of every array, which must all have one shape.
+V MAP(Arguments& a)
+{
+    const std::size_t count = a.size() - 1;
+    Lambda lambda(a, count, count);
+    std::vector<ArrayData> arrays;
+    for (std::size_t i = 0; i < count; ++i) {
+        arrays.push_back(arrayArg(a, i));
+        if (arrays[i].rows != arrays[0].rows || arrays[i].columns != arrays[0].columns)
+            throw ErrorResult{ErrorCode::Value};
+    }
+    ArrayData out = blankArray(arrays[0].rows, arrays[0].columns);
+    std::vector<Value> values(count);
+    for (std::size_t k = 0; k < out.items.size(); ++k) {
+        for (std::size_t i = 0; i < count; ++i)
+            values[i] = arrays[i].items[k];
+        out.items[k] = lambda.item(values);
+    }
+    return V::array(std::move(out));
+}
+
+// REDUCE([initial], array, lambda(accumulator, value)) and SCAN, which keeps
+// every step's accumulator.
+V accumulate(Arguments& a, bool everyStep)
+{
+    Lambda lambda(a, 2, 2);
+    Value accumulator = a.missing(0) ? Value() : a.evaluator().dereference(a.value(0));
+    const ArrayData values = arrayArg(a, 1);
+    ArrayData steps = blankArray(values.rows, values.columns);
+    for (std::size_t k = 0; k < values.items.size(); ++k) {
+        accumulator = everyStep ? lambda.item({accumulator, values.items[k]})
+                                : a.evaluator().dereference(lambda({accumulator, values.items[k]}));
+        if (everyStep)
+            steps.items[k] = accumulator;
+    }
+    return everyStep ? V::array(std::move(steps)) : accumulator;
+}
+V REDUCE(Arguments& a)
+{
+    return accumulate(a, false);
+}
+V SCAN(Arguments& a)
+{
+    return accumulate(a, true);
+}
+
+// BYROW(array, lambda(row)) and BYCOL: one value per row or column.
+V byLine(Arguments& a, bool rows)
+{
+    Lambda lambda(a, 1, 1);
+    const ArrayData d = arrayArg(a, 0);
+    const std::int32_t lines = rows ? d.rows : d.columns;
+    const std::int32_t length = rows ? d.columns : d.rows;
+    ArrayData out = rows ? blankArray(lines, 1) : blankArray(1, lines);
+    for (std::int32_t line = 0; line < lines; ++line) {
+        ArrayData items = rows ? blankArray(1, length) : blankArray(length, 1);
+        for (std::int32_t k = 0; k < length; ++k)
+            items.items[static_cast<std::size_t>(k)] = rows ? at(d, line, k) : at(d, k, line);
+        out.items[static_cast<std::size_t>(line)] = lambda.item({V::array(std::move(items))});
+    }
+    return V::array(std::move(out));
+}
+V BYROW(Arguments& a)
+{
+    return byLine(a, true);
+}
+V BYCOL(Arguments& a)
+{
+    return byLine(a, false);
+}
+
+// MAKEARRAY(rows, columns, lambda(row, column)), counting from 1.
+V MAKEARRAY(Arguments& a)
+{
+    const std::int32_t rows = dimension(a.number(0));
+    const std::int32_t columns = dimension(a.number(1));
+    checkSize(rows, columns);
+    Lambda lambda(a, 2, 2);
+    ArrayData out = blankArray(rows, columns);
+    for (std::int32_t r = 0; r < rows; ++r)
+        for (std::int32_t c = 0; c < columns; ++c)
+            cell(out, r, c) = lambda.item({V::number(r + 1), V::number(c + 1)});
+    return V::array(std::move(out));
+}
+
 constexpr FunctionInfo kFunctions[] = {
     {"SEQUENCE", 1, 4, SEQUENCE},
     {"RANDARRAY", 0, 5, RANDARRAY, true},
@@ -663,6 +818,13 @@ constexpr FunctionInfo kFunctions[] = {
     {"MDETERM", 1, 1, MDETERM, false, true},
     {"MINVERSE", 1, 1, MINVERSE, false, true},
     {"MUNIT", 1, 1, MUNIT},
+    {"LAMBDA", 1, 254, LAMBDA},
+    {"MAP", 2, 254, MAP, false, true},
+    {"REDUCE", 3, 3, REDUCE, false, true},
+    {"SCAN", 3, 3, SCAN, false, true},
+    {"BYROW", 2, 2, BYROW, false, true},
+    {"BYCOL", 2, 2, BYCOL, false, true},
+    {"MAKEARRAY", 3, 3, MAKEARRAY, false, true},
 };
 
 } // namespace

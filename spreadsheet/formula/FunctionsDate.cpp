@@ -362,6 +362,8 @@ std::vector<std::int64_t> holidays(Arguments& a, std::size_t i)
 // (1 Saturday and Sunday ... 7 Friday and Saturday, 11 Sunday only ... 17
 // Saturday only) or seven 0/1 characters from Monday ("0000011").
 using Weekend = std::array<bool, 7>;
+// The weekend of the functions that take none.
+constexpr Weekend kSaturdaySunday{false, false, false, false, false, true, true};
 
 Weekend weekendArg(Arguments& a, std::size_t i)
 {
@@ -423,9 +425,7 @@ V networkDays(Arguments& a, const Weekend& weekend, std::size_t holidayArg)
 }
 V NETWORKDAYS(Arguments& a)
 {
-    Weekend weekend{};
-    weekend[5] = weekend[6] = true;
-    return networkDays(a, weekend, 2);
+    return networkDays(a, kSaturdaySunday, 2);
 }
 V NETWORKDAYS_INTL(Arguments& a)
 {
@@ -448,9 +448,7 @@ V addWorkdays(Arguments& a, const Weekend& weekend, std::size_t holidayArg)
 }
 V WORKDAY(Arguments& a)
 {
-    Weekend weekend{};
-    weekend[5] = weekend[6] = true;
-    return addWorkdays(a, weekend, 2);
+    return addWorkdays(a, kSaturdaySunday, 2);
 }
 V WORKDAY_INTL(Arguments& a)
 {

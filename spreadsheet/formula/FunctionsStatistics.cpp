@@ -615,46 +615,40 @@ V MINIFS(Arguments& a)
     return V::number(xs.empty() ? 0 : *std::min_element(xs.begin(), xs.end()));
 }
 
-V SKEW(Arguments& a)
+// The sum of the deviations of `xs` from their mean, in standard deviations,
+// raised to `power`. The deviation divides by n - 1 for a sample and by n
+// for a population; fewer than `least` values or no spread is #DIV/0!.
+double standardizedPowerSum(const std::vector<double>& xs, int power, bool sample,
+                            std::size_t least)
 {
-    const auto xs = a.numbers();
     const double n = static_cast<double>(xs.size());
-    if (n < 3)
+    if (xs.size() < least)
         throw ErrorResult{ErrorCode::Div0};
-    const double m = mean(xs), sd = std::sqrt(sumSquaredDeviations(xs) / (n - 1));
+    const double m = mean(xs), sd = std::sqrt(sumSquaredDeviations(xs) / (sample ? n - 1 : n));
     if (sd == 0)
         throw ErrorResult{ErrorCode::Div0};
     double s = 0;
     for (const double x : xs)
-        s += std::pow((x - m) / sd, 3);
+        s += std::pow((x - m) / sd, power);
+    return s;
+}
+V SKEW(Arguments& a)
+{
+    const auto xs = a.numbers();
+    const double n = static_cast<double>(xs.size());
+    const double s = standardizedPowerSum(xs, 3, true, 3);
     return numberResult(n / ((n - 1) * (n - 2)) * s);
 }
 V SKEW_P(Arguments& a)
 {
     const auto xs = a.numbers();
-    const double n = static_cast<double>(xs.size());
-    if (n < 1)
-        throw ErrorResult{ErrorCode::Div0};
-    const double m = mean(xs), sd = std::sqrt(sumSquaredDeviations(xs) / n);
-    if (sd == 0)
-        throw ErrorResult{ErrorCode::Div0};
-    double s = 0;
-    for (const double x : xs)
-        s += std::pow((x - m) / sd, 3);
-    return numberResult(s / n);
+    return numberResult(standardizedPowerSum(xs, 3, false, 1) / static_cast<double>(xs.size()));
 }
 V KURT(Arguments& a)
 {
     const auto xs = a.numbers();
     const double n = static_cast<double>(xs.size());
-    if (n < 4)
-        throw ErrorResult{ErrorCode::Div0};
-    const double m = mean(xs), sd = std::sqrt(sumSquaredDeviations(xs) / (n - 1));
-    if (sd == 0)
-        throw ErrorResult{ErrorCode::Div0};
-    double s = 0;
-    for (const double x : xs)
-        s += std::pow((x - m) / sd, 4);
+    const double s = standardizedPowerSum(xs, 4, true, 4);
     return numberResult(n * (n + 1) / ((n - 1) * (n - 2) * (n - 3)) * s -
                         3 * (n - 1) * (n - 1) / ((n - 2) * (n - 3)));
 }

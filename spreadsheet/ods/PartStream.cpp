@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+
 namespace phonalyx::spreadsheet::ods {
 
 namespace {
@@ -29,17 +32,13 @@ PartStream::PartStream(const xlsx::ZipReader& zip, const xlsx::ZipEntry& entry, 
         fail("its stored sizes disagree");
     m_stored = zip.storedData(entry);
     if (entry.method == 8) {
-        if (inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
-            fail("it cannot be inflated");
-        m_inflating = true;
+        m_inflate = std::make_unique<inflate_state>();
+        isal_inflate_init(m_inflate.get());
+        m_inflate->crc_flag = ISAL_DEFLATE;
     }
 }
 
-PartStream::~PartStream()
-{
-    if (m_inflating)
-        inflateEnd(&m_z);
-}
+PartStream::~PartStream() = default;
 
 void PartStream::fail(const std::string& what) const
 {
@@ -58,21 +57,22 @@ bool PartStream::grow()
         m_consumed += slice;
         m_finished = m_consumed == m_stored.size();
     } else {
+        inflate_state& z = *m_inflate;
         m_window.resize(before + kSlice);
-        m_z.next_in = reinterpret_cast<Bytef*>(m_stored.data() + m_consumed);
-        m_z.avail_in =
-            static_cast<uInt>(std::min<std::size_t>(m_stored.size() - m_consumed, 1u << 30));
-        m_z.next_out = reinterpret_cast<Bytef*>(m_window.data() + before);
-        m_z.avail_out = static_cast<uInt>(kSlice);
-        const uInt offered = m_z.avail_in;
-        const int rc = inflate(&m_z, Z_NO_FLUSH);
-        m_consumed += offered - m_z.avail_in;
-        m_window.resize(before + kSlice - m_z.avail_out);
-        if (rc == Z_STREAM_END)
-            m_finished = true;
-        else if (rc != Z_OK && !(rc == Z_BUF_ERROR && m_window.size() > before))
+        const auto offered =
+            static_cast<std::uint32_t>(std::min<std::size_t>(m_stored.size() - m_consumed, 1u << 30));
+        z.next_in = reinterpret_cast<std::uint8_t*>(m_stored.data() + m_consumed);
+        z.avail_in = offered;
+        z.next_out = reinterpret_cast<std::uint8_t*>(m_window.data() + before);
+        z.avail_out = static_cast<std::uint32_t>(kSlice);
+        const int rc = isal_inflate(&z);
+        m_consumed += offered - z.avail_in;
+        m_window.resize(before + kSlice - z.avail_out);
+        if (rc < 0)
             fail("its compressed data is corrupt");
-        else if (m_window.size() == before && m_consumed == m_stored.size())
+        if (z.block_state == ISAL_BLOCK_FINISH)
+            m_finished = true;
+        else if (m_window.size() == before && offered == z.avail_in)
             fail("its compressed data ends early");
     }
     const std::size_t produced = m_window.size() - before;
@@ -80,8 +80,8 @@ bool PartStream::grow()
     if (m_produced > m_entry.size)
         fail("it inflates past its declared size");
     if (m_checksum)
-        m_crc = static_cast<std::uint32_t>(
-            crc32_z(m_crc, reinterpret_cast<const Bytef*>(m_window.data() + before), produced));
+        m_crc = crc32_gzip_refl(
+            m_crc, reinterpret_cast<const unsigned char*>(m_window.data() + before), produced);
     if (m_finished) {
         if (m_produced != m_entry.size)
             fail("it does not inflate to its declared size");

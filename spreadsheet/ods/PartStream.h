@@ -7,10 +7,11 @@
 #include "spreadsheet/xlsx/ZipReader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include <zlib.h>
+struct inflate_state;
 
 namespace phonalyx::spreadsheet::ods {
 
@@ -50,8 +51,7 @@ private:
     const xlsx::ZipEntry& m_entry;
     std::string m_stored; // the compressed bytes
     std::size_t m_consumed = 0;
-    z_stream m_z{};
-    bool m_inflating = false;
+    std::unique_ptr<inflate_state> m_inflate; // null for a stored part
     bool m_finished = false;
     bool m_checksum;
     std::uint64_t m_produced = 0;

@@ -129,62 +129,17 @@ void appendChars(const std::uint8_t* data, std::uint32_t count, bool wide, std::
             appendUtf8(out, data[i]);
         return;
     }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t c = readU16(data + 2 * i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
-            const std::uint32_t low = readU16(data + 2 * i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        appendUtf8(out, c);
-    }
+    const auto unitAt = [data](std::size_t k) { return readU16(data + 2 * k); };
+    for (std::size_t i = 0; i < count;)
+        appendUtf8(out, decodeUtf16(unitAt, count, i));
 }
 
 std::u16string utf16(std::string_view s)
 {
     std::u16string out;
     out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::uint32_t c = 0xFFFD;
-        std::size_t n = 1;
-        if (b < 0x80) {
-            c = b;
-        } else if (b >= 0xC2 && b < 0xE0) {
-            n = 2;
-        } else if (b >= 0xE0 && b < 0xF0) {
-            n = 3;
-        } else if (b >= 0xF0 && b < 0xF5) {
-            n = 4;
-        }
-        if (n > 1) {
-            if (i + n > s.size()) {
-                n = 1;
-            } else {
-                c = b & (0xFF >> (n + 1));
-                for (std::size_t k = 1; k < n; ++k) {
-                    const auto t = static_cast<unsigned char>(s[i + k]);
-                    if ((t & 0xC0) != 0x80) {
-                        c = 0xFFFD;
-                        n = k;
-                        break;
-                    }
-                    c = (c << 6) | (t & 0x3F);
-                }
-            }
-        }
-        i += n;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
+    for (std::size_t i = 0; i < s.size();)
+        appendUtf16(out, decodeUtf8(s, i));
     return out;
 }
 

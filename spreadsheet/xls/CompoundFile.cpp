@@ -61,20 +61,14 @@ constexpr std::size_t kHeaderDifatCount = 109;
 
 std::string utf16NameToUtf8(const std::uint8_t* name, std::size_t units)
 {
+    // The name ends at its first NUL unit, if any.
+    std::size_t length = 0;
+    while (length < units && readU16(name + 2 * length) != 0)
+        ++length;
+    const auto unitAt = [name](std::size_t k) { return readU16(name + 2 * k); };
     std::string out;
-    for (std::size_t i = 0; i < units; ++i) {
-        std::uint32_t c = readU16(name + 2 * i);
-        if (c == 0)
-            break;
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
-            const std::uint32_t low = readU16(name + 2 * i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        appendUtf8(out, c);
-    }
+    for (std::size_t i = 0; i < length;)
+        appendUtf8(out, decodeUtf16(unitAt, length, i));
     return out;
 }
 

@@ -56,11 +56,15 @@ void appendAttribute(std::string& out, std::string_view name, std::string_view r
         out.append(name.data() - 1, raw.size() + name.size() + 4);
         return;
     }
+    // A value that holds a double quote came in single quotes, so it holds
+    // no single quote: it keeps its quotes.
+    const char quote = raw.find('"') == std::string_view::npos ? '"' : '\'';
     out += ' ';
     out += name;
-    out += "=\"";
+    out += '=';
+    out += quote;
     out += raw;
-    out += '"';
+    out += quote;
 }
 
 // The type attribute of a calculated result.

@@ -42,7 +42,7 @@ protected:
     QStringList subdirectories(std::function<QStringList(const QString&)> lister = {})
     {
         QStringList folders{root() + QLatin1Char('/')};
-        const FolderWalk walk{[] {}, [](const QString&) {}, std::move(lister), {}};
+        const FolderWalk walk{[] {}, [](const QString&) {}, std::move(lister), {}, {}};
         failures = GetSubDirectories2016(folders, true, walk);
         return relative(folders);
     }

@@ -127,6 +127,24 @@ TEST_F(XlsxWrite, TextThatXmlCannotCarryIsEscaped)
     EXPECT_EQ(reopen()->activeSheet().text({1, 1}), text);
 }
 
+TEST_F(XlsxWrite, KeptAttributesKeepTheirQuotes)
+{
+    // Single-quoted attributes, one holding a double quote, on a cell that is
+    // rewritten and on one that is not.
+    auto book = open(
+        WorkbookBuilder()
+            .sheet("S",
+                   row(1, "<c r='A1' s='0' xmlns:x='urn:example' x:note='say \"hi\"'><v>1</v></c>"
+                          "<c r='B1' x:note='say \"hi\"' xmlns:x='urn:example' t='s'><v>0</v></c>"))
+            .sharedStrings({"<t>abc</t>"}));
+    book->activeSheet().setValue({1, 1}, "22");
+    const auto parts = save(*book);
+    EXPECT_THAT(parts.at("xl/worksheets/sheet1.xml"), HasSubstr("x:note='say \"hi\"'"));
+    const auto again = reopen();
+    EXPECT_EQ(again->activeSheet().text({1, 1}), "22");
+    EXPECT_EQ(again->activeSheet().text({1, 2}), "abc");
+}
+
 TEST_F(XlsxWrite, NewCellsAndRowsGoInOrder)
 {
     auto book = open(WorkbookBuilder().sheet("S",
