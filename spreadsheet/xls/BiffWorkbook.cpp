@@ -161,7 +161,7 @@ void BiffWorkbook::readGlobals()
             m_recalcId = r.offset;
             break;
         case rt::Name:
-            m_links.readName(r, handler);
+            m_links.readName(r);
             break;
         case rt::SupBook:
             m_links.readSupBook(r);
@@ -173,7 +173,7 @@ void BiffWorkbook::readGlobals()
             std::vector<Record> pieces{r};
             while (cursor.peekType() == rt::Continue)
                 pieces.push_back(cursor.next());
-            m_links.readExternSheet(pieces, handler);
+            m_links.readExternSheet(pieces);
             break;
         }
         default:

@@ -467,6 +467,8 @@ private:
             const auto text = m_links.nameText(index, m_site.sheet);
             if (!text)
                 damaged("a formula refers to a defined name the workbook does not have");
+            if (text->empty())
+                unsupported("a defined name whose record is cut short");
             push(*text);
             return;
         }

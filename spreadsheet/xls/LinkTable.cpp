@@ -2,6 +2,8 @@
 
 #include "spreadsheet/core/CellRef.h"
 
+#include <algorithm>
+
 namespace phonalyx::spreadsheet::xls {
 namespace {
 
@@ -60,32 +62,34 @@ struct BodyReader {
 
 } // namespace
 
-void LinkTable::readName(const Record& r, const RecordCursor::Damaged& damaged)
+void LinkTable::readName(const Record& r)
 {
-    if (r.length < 15)
-        damaged("a defined name is cut off", r.offset);
-    const std::uint16_t flags = readU16(r.body);
-    const std::uint8_t count = r.body[3];
-    const std::uint16_t formulaLength = readU16(r.body + 4);
-    const std::uint16_t tab = readU16(r.body + 8);
-    const bool wide = (r.body[14] & 0x01) != 0;
-    const std::size_t nameBytes = count * (wide ? 2u : 1u);
-    if (r.length < 15 + nameBytes + formulaLength)
-        damaged("a defined name is cut off", r.offset);
+    // A name cut short keeps its place, since formulas refer to names by
+    // number; what is missing of it is left empty (formulas using it then
+    // cannot be calculated and keep their cached results).
     DefinedName name;
-    appendChars(r.body + 15, count, wide, name.name);
-    if ((flags & 0x0020) && count == 1) {
-        const std::uint8_t code = r.body[15];
-        if (code < std::size(kBuiltinNames))
-            name.name = kBuiltinNames[code];
-    }
-    name.sheet = tab == 0 ? -1 : tab - 1;
-    name.function = (flags & 0x0002) != 0;
-    const auto* formula = reinterpret_cast<const char*>(r.body + 15 + nameBytes);
-    name.rgce = std::string_view(formula, formulaLength);
-    name.rgcb =
-        std::string_view(formula + formulaLength, r.length - 15 - nameBytes - formulaLength);
     name.record = r.offset;
+    if (r.length >= 15) {
+        const std::uint16_t flags = readU16(r.body);
+        const std::uint8_t count = r.body[3];
+        const std::uint16_t formulaLength = readU16(r.body + 4);
+        const std::uint16_t tab = readU16(r.body + 8);
+        const bool wide = (r.body[14] & 0x01) != 0;
+        const std::size_t nameBytes = count * (wide ? 2u : 1u);
+        name.sheet = tab == 0 ? -1 : tab - 1;
+        name.function = (flags & 0x0002) != 0;
+        if (r.length >= 15 + nameBytes) {
+            appendChars(r.body + 15, count, wide, name.name);
+            if ((flags & 0x0020) && count >= 1 && r.body[15] < std::size(kBuiltinNames))
+                name.name = kBuiltinNames[r.body[15]];
+            if (r.length >= 15 + nameBytes + formulaLength) {
+                const auto* formula = reinterpret_cast<const char*>(r.body + 15 + nameBytes);
+                name.rgce = std::string_view(formula, formulaLength);
+                name.rgcb = std::string_view(formula + formulaLength,
+                                             r.length - 15 - nameBytes - formulaLength);
+            }
+        }
+    }
     m_names.push_back(std::move(name));
 }
 
@@ -123,18 +127,22 @@ void LinkTable::readExternName(const Record& r)
     m_books.back().names.push_back(in.ok ? std::move(name) : std::string());
 }
 
-void LinkTable::readExternSheet(const std::vector<Record>& pieces,
-                                const RecordCursor::Damaged& damaged)
+void LinkTable::readExternSheet(const std::vector<Record>& pieces)
 {
-    ContinuedReader in(pieces, 0, damaged);
-    const std::uint16_t count = in.u16();
+    // The list may continue in CONTINUE records; entries cut off at its end
+    // are left out (references through them read as damaged).
+    std::string data;
+    for (const Record& piece : pieces)
+        data.append(reinterpret_cast<const char*>(piece.body), piece.length);
+    if (data.size() < 2)
+        return;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
+    const std::size_t count = std::min<std::size_t>(readU16(p), (data.size() - 2) / 6);
     m_xti.reserve(count);
-    for (std::uint16_t i = 0; i < count; ++i) {
-        Xti x;
-        x.book = in.u16();
-        x.first = static_cast<std::int16_t>(in.u16());
-        x.last = static_cast<std::int16_t>(in.u16());
-        m_xti.push_back(x);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* x = p + 2 + 6 * i;
+        m_xti.push_back({readU16(x), static_cast<std::int16_t>(readU16(x + 2)),
+                         static_cast<std::int16_t>(readU16(x + 4))});
     }
 }
 

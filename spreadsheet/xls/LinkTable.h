@@ -32,11 +32,12 @@ public:
         std::string external;    // for External: the prefix before "!" ("[2]Rates")
     };
 
-    // Globals records, in stream order. `damaged` throws.
-    void readName(const Record& record, const RecordCursor::Damaged& damaged);
+    // Globals records, in stream order. What they hold past their ends is
+    // left out rather than refused: only the calculation needs them.
+    void readName(const Record& record);
     void readSupBook(const Record& record);
     void readExternName(const Record& record);
-    void readExternSheet(const std::vector<Record>& pieces, const RecordCursor::Damaged& damaged);
+    void readExternSheet(const std::vector<Record>& pieces);
     void setSheetNames(std::vector<std::string> names) { m_sheetNames = std::move(names); }
 
     const std::vector<std::string>& sheetNames() const noexcept { return m_sheetNames; }

@@ -54,9 +54,6 @@ public:
             name("Local", 2, false, std::string("\x1E\x06\x00", 3)),
             name("_xlfn.IFERROR", 0, true, {}),
         };
-        const auto damaged = [](const std::string& what, std::uint64_t) {
-            throw std::runtime_error(what);
-        };
         for (const std::string& bytes : m_records) {
             Record r;
             r.type = readU16(reinterpret_cast<const std::uint8_t*>(bytes.data()));
@@ -70,10 +67,10 @@ public:
                 table.readExternName(r);
                 break;
             case 0x0017:
-                table.readExternSheet({r}, damaged);
+                table.readExternSheet({r});
                 break;
             case 0x0018:
-                table.readName(r, damaged);
+                table.readName(r);
                 break;
             }
         }
