@@ -55,8 +55,15 @@ void WorkbookCalculation::readDefinedNames()
     if (m_namesRead)
         return;
     m_namesRead = true;
-    for (auto& name : m_source.definedNames())
-        m_names[{asciiUppered(name.name), name.sheet}] = DefinedName{std::move(name.formula), {}};
+    for (auto& name : m_source.definedNames()) {
+        std::shared_ptr<Program> unreadable;
+        if (!name.unreadable.empty()) {
+            unreadable = std::make_shared<Program>();
+            unreadable->unreadable = std::move(name.unreadable);
+        }
+        m_names[{asciiUppered(name.name), name.sheet}] =
+            DefinedName{std::move(name.formula), std::move(unreadable)};
+    }
 }
 
 std::shared_ptr<const Program> WorkbookCalculation::definedName(std::string_view name, int sheet)
@@ -261,6 +268,7 @@ void WorkbookCalculation::calculate(int sheet, std::uint32_t f)
     state = &m_sheets[static_cast<std::size_t>(sheet)].formulas[f];
     state->dirty = false;
     state->generation = m_generation;
+    state->fromCache = false;
     if (failure.empty()) {
         state->value = std::move(result);
         state->state = State::Fresh;
@@ -269,6 +277,7 @@ void WorkbookCalculation::calculate(int sheet, std::uint32_t f)
     if (!m_recalculateAll && usableCache(sheet, f)) {
         state->value = *cachedValue(sheet, formula.cell);
         state->state = State::Fresh;
+        state->fromCache = true;
         return;
     }
     state->failure = std::move(failure);
@@ -563,6 +572,15 @@ std::optional<Value> WorkbookCalculation::resultToStore(int sheet, const SourceC
     if (cached && *cached == *value)
         return std::nullopt;
     return value;
+}
+
+bool WorkbookCalculation::standsOnCache(int sheet, const SourceCell& cell)
+{
+    const std::int64_t f = formulaOf(sheet, cell);
+    if (f < 0)
+        return false;
+    const auto& state = prepare(sheet).formulas[static_cast<std::size_t>(f)];
+    return state.state == State::Failed || (state.state == State::Fresh && state.fromCache);
 }
 
 } // namespace phonalyx::spreadsheet::formula

@@ -42,6 +42,11 @@ public:
     // of an array formula) when it differs from the stored one.
     std::optional<Value> resultToStore(int sheet, const SourceCell& cell);
 
+    // Whether a formula cell's value is its cached result standing in for a
+    // calculation that failed, or no value at all: a save had better leave
+    // such a result for applications to calculate.
+    bool standsOnCache(int sheet, const SourceCell& cell);
+
     // CalcContext
     int sheetIndex(std::string_view name) override;
     int sheetCount() override;
@@ -70,6 +75,7 @@ private:
         State state = State::Unknown;
         bool dirty = false;
         bool volatileChain = false;
+        bool fromCache = false; // the calculation failed; `value` is the cached result
     };
     struct SheetState {
         bool ready = false;

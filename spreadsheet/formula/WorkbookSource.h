@@ -53,6 +53,7 @@ struct SourceName {
     std::string name;
     int sheet = -1; // the sheet it is scoped to, or -1 for the workbook
     std::string formula;
+    std::string unreadable; // why the engine cannot read it; empty when it can
 };
 
 // The rows of a sheet that do not show, in ascending order, and the blocks

@@ -260,6 +260,72 @@ bool takeValueAttribute(ValueAttributes& v, std::string_view qualified, std::str
     return true;
 }
 
+StoredValue storedValue(const ValueAttributes& attributes, double nullDate, std::string& valueTexts)
+{
+    using Kind = StoredValue::Kind;
+    StoredValue stored;
+    const std::string_view type = attributes.type;
+    std::optional<double> number;
+    if (attributes.error) {
+        stored.kind = Kind::Error;
+        return stored;
+    }
+    if (type == "float" || type == "percentage" || type == "currency") {
+        number = parseDouble(attributes.value);
+    } else if (type == "date") {
+        if (const auto days = daysSince1899(attributes.dateValue))
+            number = *days - nullDate;
+    } else if (type == "time") {
+        number = durationDays(attributes.timeValue);
+    } else if (type == "boolean") {
+        stored.kind = Kind::Boolean;
+        stored.number =
+            attributes.booleanValue == "true" || attributes.booleanValue == "1" ? 1.0 : 0.0;
+        return stored;
+    } else if (type == "string" && attributes.stringValue) {
+        stored.kind = Kind::Text;
+        stored.textOffset = valueTexts.size();
+        valueTexts += xlsx::unescaped(*attributes.stringValue);
+        stored.textLength = static_cast<std::uint32_t>(valueTexts.size() - stored.textOffset);
+        return stored;
+    } else if (type == "string" || type.empty()) {
+        stored.kind = Kind::Shown;
+        return stored;
+    }
+    if (number) {
+        stored.kind = Kind::Number;
+        stored.number = *number;
+    }
+    return stored;
+}
+
+std::string shownValue(const formula::Value& value, const CellStyle& style, double nullDate)
+{
+    const DataFormat* format = style.format;
+    std::string out;
+    switch (value.type()) {
+    case formula::Value::Type::Number:
+        if (format && format->kind() != DataFormat::Kind::Text &&
+            format->kind() != DataFormat::Kind::Boolean &&
+            format->appendNumber(value.asNumber(), nullDate, out))
+            return out;
+        return NumberFormat().format(value.asNumber());
+    case formula::Value::Type::Text:
+        if (format && format->kind() == DataFormat::Kind::Text)
+            return format->text(value.asText());
+        return value.asText();
+    case formula::Value::Type::Boolean:
+        if (format && format->kind() == DataFormat::Kind::Number &&
+            format->appendNumber(value.asBoolean() ? 1 : 0, nullDate, out))
+            return out;
+        return value.asBoolean() ? "TRUE" : "FALSE";
+    case formula::Value::Type::Error:
+        return std::string(formula::errorText(value.asError()));
+    default:
+        return {};
+    }
+}
+
 std::string displayText(std::string_view element, const CellStyle& style, double nullDate)
 {
     XmlScanner scan(element);

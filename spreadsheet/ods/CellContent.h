@@ -4,6 +4,8 @@
 // paragraphs and the text it displays through its cell style.
 
 #include "DataStyles.h"
+#include "TableLayout.h"
+#include "spreadsheet/formula/Value.h"
 
 #include <optional>
 #include <string>
@@ -32,6 +34,14 @@ struct ValueAttributes {
 
 // Takes one attribute into `v` when it is a value attribute; false otherwise.
 bool takeValueAttribute(ValueAttributes& v, std::string_view qualified, std::string_view value);
+
+// The value a cell stores, as formulas read it; a text that is not what
+// the cell shows is appended to `valueTexts`.
+StoredValue storedValue(const ValueAttributes& attributes, double nullDate,
+                        std::string& valueTexts);
+
+// A calculated value as a cell with `style` shows it.
+std::string shownValue(const formula::Value& value, const CellStyle& style, double nullDate);
 
 // The end of a cell element whose only child is one plain paragraph
 // (<text:p>text</text:p>), as most are; npos for any other. `tagEnd` is where

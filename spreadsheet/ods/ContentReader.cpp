@@ -50,6 +50,7 @@ enum class Kind : std::uint8_t {
     Body,
     Spreadsheet,
     CalculationSettings,
+    Names,
     Table,
     ColumnGroup,
     RowGroup,
@@ -155,6 +156,11 @@ private:
             if (const auto value = scan.attribute("date-value"))
                 if (const auto days = daysSince1899(*value))
                     m_content.nullDate = *days;
+        } else if ((parent == Kind::Spreadsheet || parent == Kind::Table) &&
+                   name == "named-expressions") {
+            kind = Kind::Names;
+        } else if (parent == Kind::Names && (name == "named-range" || name == "named-expression")) {
+            readName(scan, name == "named-range");
         } else if (parent == Kind::Spreadsheet && name == "table") {
             kind = Kind::Table;
             startTable(scan, end);
@@ -224,6 +230,26 @@ private:
     }
 
     TableLayout& table() { return m_content.tables.back(); }
+
+    void readName(const XmlScanner& scan, bool range)
+    {
+        NamedExpression named;
+        const std::string_view attributes = scan.rawAttributes();
+        named.name = xlsx::unescaped(standardAttribute(attributes, "name").value_or(""));
+        // Names inside a table belong to it; the document's come after the tables.
+        named.table = m_stack.size() >= 2 && m_stack[m_stack.size() - 1] == Kind::Names &&
+                              m_stack[m_stack.size() - 2] == Kind::Table
+                          ? static_cast<int>(m_content.tables.size()) - 1
+                          : -1;
+        if (range)
+            named.rangeAddress =
+                xlsx::unescaped(standardAttribute(attributes, "cell-range-address").value_or(""));
+        else
+            named.expression =
+                xlsx::unescaped(standardAttribute(attributes, "expression").value_or(""));
+        if (!named.name.empty())
+            m_content.names.push_back(std::move(named));
+    }
     DataStyles& styles() { return *m_content.styles; }
 
     std::uint32_t defaultStyleOf(const XmlScanner& scan)
@@ -263,6 +289,10 @@ private:
         m_row.firstCell = static_cast<std::uint32_t>(table().cells.size());
         m_row.firstStyle = static_cast<std::uint32_t>(table().styles.size());
         m_row.defaultStyle = defaultStyleOf(scan);
+        const auto visibility = scan.attribute("visibility");
+        m_row.visibility = visibility == "collapse" ? RowVisibility::Collapsed
+                           : visibility == "filter" ? RowVisibility::Filtered
+                                                    : RowVisibility::Visible;
         m_rowBeyondSheet = m_row.row > kMaxRows;
         m_row.repeat = std::min(m_row.repeat, kMaxRows - m_row.row + 1);
         m_column = 1;
@@ -299,9 +329,9 @@ private:
     {
         m_cellBegin = begin;
         m_cellTagEnd = end - begin;
+        m_valueTexts.clear();
         m_cellValue = ValueAttributes{};
-        std::optional<std::string_view> repeat, style;
-        bool formula = false;
+        std::optional<std::string_view> repeat, style, formula, matrixRows, matrixColumns;
         // One pass over the attributes: a sheet has a million of these.
         xlsx::forEachAttribute(scan.rawAttributes(),
                                [&](std::string_view name, std::string_view value) {
@@ -313,12 +343,35 @@ private:
                                    else if (local == "style-name")
                                        style = value;
                                    else if (local == "formula")
-                                       formula = true;
+                                       formula = value;
+                                   else if (local == "number-matrix-rows-spanned")
+                                       matrixRows = value;
+                                   else if (local == "number-matrix-columns-spanned")
+                                       matrixColumns = value;
                                });
         m_cellRepeat = repeatValue(repeat, kMaxColumns);
         m_cellContent = !m_cellValue.type.empty() && m_cellValue.type != "void";
-        if (formula)
+        m_cellFormula = formula.has_value();
+        if (formula) {
             table().formulaCells.push_back(begin);
+            m_formula = FormulaCell{0,
+                                    0,
+                                    1,
+                                    1,
+                                    0,
+                                    0,
+                                    0,
+                                    begin,
+                                    xlsx::unescaped(*formula),
+                                    std::string(m_cellValue.type)};
+            if (matrixRows || matrixColumns) {
+                m_formula.matrixRows = repeatValue(matrixRows, kMaxRows);
+                m_formula.matrixColumns = repeatValue(matrixColumns, kMaxColumns);
+            }
+        }
+        m_storedValue = m_cellFormula && m_cellValue.type.empty()
+                            ? StoredValue{}
+                            : storedValue(m_cellValue, m_content.nullDate, m_valueTexts);
         m_cellStyle = kNoStyle;
         if (style)
             m_cellStyle = styles().cellStyleIndex(
@@ -343,6 +396,10 @@ private:
         if (m_rowBeyondSheet || column > kMaxColumns)
             return;
         TableLayout& t = table();
+        const bool shown = m_cellContent;
+        // A formula cell is listed even without a result: it has one to calculate.
+        if (m_cellFormula)
+            m_cellContent = true;
         const bool listStyle = t.protectedSheet;
         if (!m_cellContent && !listStyle)
             return;
@@ -365,11 +422,27 @@ private:
         const std::string text =
             fresh ? displayText(element, m_cellTagEnd, m_cellValue, cellStyle, m_content.nullDate)
                   : displayText(element, cellStyle, m_content.nullDate);
-        if (m_observe)
+        if (m_observe && shown)
             m_observe(element, cellStyle, text);
+        if (m_cellFormula) {
+            m_formula.row = m_row.row;
+            m_formula.rows = m_row.repeat;
+            m_formula.column = column;
+            m_formula.columns = repeat;
+            m_formula.cell = static_cast<std::uint32_t>(t.cells.size());
+            t.formulas.push_back(std::move(m_formula));
+        }
         t.cells.push_back(
             {column, repeat, style, static_cast<std::uint32_t>(text.size()), t.texts.size()});
         t.texts += text;
+        StoredValue value = m_storedValue;
+        if (value.kind == StoredValue::Kind::Text) {
+            value.textOffset = t.valueTexts.size();
+            t.valueTexts += std::string_view(m_valueTexts)
+                                .substr(m_storedValue.textOffset, m_storedValue.textLength);
+        }
+        m_valueTexts.clear();
+        t.values.push_back(value);
     }
 
     PartStream& m_part;
@@ -393,6 +466,10 @@ private:
     std::int32_t m_cellRepeat = 1;
     bool m_cellContent = false;
     std::uint32_t m_cellStyle = kNoStyle;
+    bool m_cellFormula = false;
+    FormulaCell m_formula{};
+    StoredValue m_storedValue;
+    std::string m_valueTexts; // the open cell's text value, when not what it shows
 };
 
 } // namespace

@@ -24,8 +24,17 @@ struct Prefixes {
     std::string text = "text";
 };
 
+// A named range or expression of the document.
+struct NamedExpression {
+    std::string name;
+    int table = -1;           // the table it belongs to, or -1 for the document
+    std::string expression;   // a formula with its namespace prefix (named expressions)
+    std::string rangeAddress; // "$Sheet1.$A$1:.$B$3" (named ranges)
+};
+
 struct Content {
     Prefixes prefixes;
+    std::vector<NamedExpression> names;
     double nullDate = 0; // the document's day zero, in days since 1899-12-30
     std::unique_ptr<DataStyles> styles;
     std::vector<TableLayout> tables;

@@ -95,12 +95,11 @@ void appendStartTag(std::string& out, const XmlScanner& scan, std::string_view r
 
 class Writer {
 public:
-    Writer(PartStream& content, const Prefixes& prefixes,
-           std::span<const std::uint64_t> recalculate,
+    Writer(PartStream& content, const Prefixes& prefixes, std::span<const FormulaResult> results,
            const std::function<void(std::string_view)>& sink)
         : m_part(content)
         , m_prefixes(prefixes)
-        , m_recalculate(recalculate)
+        , m_results(results)
         , m_sink(sink)
     {}
 
@@ -143,30 +142,52 @@ private:
         }
     }
 
+    static bool startsBefore(const FormulaResult& result, std::uint64_t offset)
+    {
+        return result.begin < offset;
+    }
+
     bool recalculates(std::uint64_t cellBegin) const
     {
-        return std::binary_search(m_recalculate.begin(), m_recalculate.end(), cellBegin);
+        const auto it =
+            std::lower_bound(m_results.begin(), m_results.end(), cellBegin, startsBefore);
+        return it != m_results.end() && it->begin == cellBegin;
     }
 
     // Appends content bytes [begin, end): as read, but for the formula cells
-    // there, whose start tags lose their cached results. Returns where the
-    // copy ended: past `end` when a start tag straddled it.
+    // there, which get their new results or lose their cached ones. Returns
+    // where the copy ended: past `end` when a cell straddled it.
     std::uint64_t copy(std::uint64_t begin, std::uint64_t end, std::string& out)
     {
-        auto formula = std::lower_bound(m_recalculate.begin(), m_recalculate.end(), begin);
-        while (formula != m_recalculate.end() && *formula < end) {
-            out += m_part.bytes(begin, *formula);
+        auto formula = std::lower_bound(m_results.begin(), m_results.end(), begin, startsBefore);
+        while (formula != m_results.end() && formula->begin < end) {
+            out += m_part.bytes(begin, formula->begin);
             for (;;) {
-                XmlScanner tag(m_part.window(), *formula - m_part.base());
+                XmlScanner tag(m_part.window(), formula->begin - m_part.base());
+                std::size_t elementEnd = 0;
                 try {
                     tag.next();
+                    if (!formula->drop) {
+                        XmlScanner element = tag;
+                        if (!tag.selfClosing())
+                            element.skipElement();
+                        elementEnd = element.end();
+                    }
                 } catch (const xlsx::XmlError&) {
                     if (m_part.grow())
-                        continue; // the tag runs past what is inflated
+                        continue; // the cell runs past what is inflated
                     throw;
                 }
-                appendStartTag(out, tag, {}, 1, m_prefixes.table, true);
-                begin = m_part.base() + tag.end();
+                if (formula->drop) {
+                    appendStartTag(out, tag, {}, 1, m_prefixes.table, true);
+                    begin = m_part.base() + tag.end();
+                } else {
+                    const std::string_view element =
+                        m_part.window().substr(tag.begin(), elementEnd - tag.begin());
+                    appendCell(out, tag, element, isCachedResult, formula->attributes,
+                               formula->shown);
+                    begin = m_part.base() + elementEnd;
+                }
                 break;
             }
             ++formula;
@@ -318,11 +339,23 @@ private:
     void appendWrittenCell(std::string& out, const XmlScanner& tag, std::string_view element,
                            std::string_view value)
     {
+        appendCell(out, tag, element, dropsOnWrite,
+                   value.empty() ? std::string()
+                                 : ' ' + m_prefixes.office + ":value-type=\"string\"",
+                   value);
+    }
+
+    // The cell with the attributes `dropped` names left out and `added`
+    // added, its notes and drawings, and `value` as its paragraphs.
+    void appendCell(std::string& out, const XmlScanner& tag, std::string_view element,
+                    bool (*dropped)(std::string_view), std::string_view added,
+                    std::string_view value)
+    {
         out += '<';
         out += tag.name();
         xlsx::forEachAttribute(tag.rawAttributes(),
                                [&](std::string_view name, std::string_view raw) {
-                                   if (dropsOnWrite(name))
+                                   if (dropped(name))
                                        return;
                                    out += ' ';
                                    out += name;
@@ -331,8 +364,7 @@ private:
                                        c == '"' ? out += "&quot;" : out += c;
                                    out += '"';
                                });
-        if (!value.empty())
-            out += ' ' + m_prefixes.office + ":value-type=\"string\"";
+        out += added;
         // Notes come before the paragraphs; drawings anchored to the cell after.
         std::string before, after;
         const bool plain = !tag.selfClosing() && plainCellEnd(element, tag.end() - tag.begin(),
@@ -426,7 +458,7 @@ private:
 
     PartStream& m_part;
     const Prefixes& m_prefixes;
-    std::span<const std::uint64_t> m_recalculate; // formula cells, by start offset
+    std::span<const FormulaResult> m_results; // formula cells, by start offset
     const std::function<void(std::string_view)>& m_sink;
     const CellEdits* m_values = nullptr;
     std::uint64_t m_pos = 0;
@@ -483,10 +515,10 @@ void appendParagraphs(std::string& out, std::string_view value, const std::strin
 }
 
 void writeContent(PartStream& content, const Prefixes& prefixes,
-                  const std::vector<TableEdits>& tables, std::span<const std::uint64_t> recalculate,
+                  const std::vector<TableEdits>& tables, std::span<const FormulaResult> results,
                   const std::function<void(std::string_view)>& sink)
 {
-    Writer(content, prefixes, recalculate, sink).write(tables);
+    Writer(content, prefixes, results, sink).write(tables);
 }
 
 } // namespace phonalyx::spreadsheet::ods

@@ -22,12 +22,23 @@ struct TableEdits {
     const CellEdits* edits;
 };
 
+// What the save does with the cached result of a formula cell it keeps.
+struct FormulaResult {
+    std::uint64_t begin; // the cell element's start in content.xml
+    // No result: applications calculate the formula when they load the
+    // document. Otherwise the new result's value attributes
+    // (` office:value-type="float" office:value="3"`) and its paragraph.
+    bool drop = true;
+    std::string attributes;
+    std::string shown;
+};
+
 // Streams the new content part to `sink` in slices, reading the old one as
-// it inflates. The formula cells that
-// start at the offsets of `recalculate` (in order) lose their cached results.
+// it inflates. The formula cells of `results` (in order of `begin`) get their
+// new results or lose their cached ones; a repeated cell only loses them.
 // Throws xlsx::XmlError for a row that is not well-formed.
 void writeContent(PartStream& content, const Prefixes& prefixes,
-                  const std::vector<TableEdits>& tables, std::span<const std::uint64_t> recalculate,
+                  const std::vector<TableEdits>& tables, std::span<const FormulaResult> results,
                   const std::function<void(std::string_view)>& sink);
 
 // A written value as the paragraphs of a cell: line breaks start a new

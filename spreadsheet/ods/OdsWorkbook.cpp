@@ -161,8 +161,10 @@ void OdsWorkbook::readContent(const CellObserver& observe)
                                  : SpreadsheetError::Kind::Damaged,
              error.what(), m_contentName, error.offset);
     }
-    for (auto& table : m_content.tables)
+    for (auto& table : m_content.tables) {
+        m_hasFormulas = m_hasFormulas || !table.formulas.empty();
         m_sheets.push_back(std::make_unique<OdsWorksheet>(*this, std::move(table)));
+    }
     m_content.tables.clear();
     if (m_sheets.empty())
         fail(SpreadsheetError::Kind::Damaged, "The spreadsheet has no sheets.", m_contentName);
@@ -192,6 +194,34 @@ void OdsWorkbook::readActiveSheet()
                 m_active = i;
         return;
     }
+}
+
+int OdsWorkbook::sheetIndex(const OdsWorksheet& sheet) const
+{
+    for (std::size_t i = 0; i < m_sheets.size(); ++i)
+        if (m_sheets[i].get() == &sheet)
+            return static_cast<int>(i);
+    return 0;
+}
+
+formula::WorkbookCalculation* OdsWorkbook::calculation()
+{
+    if (!m_hasFormulas)
+        return nullptr;
+    if (!m_calculation) {
+        m_calculationSource = std::make_unique<OdsCalculationSource>(*this, m_content.names);
+        m_calculation = std::make_unique<formula::WorkbookCalculation>(*m_calculationSource);
+        if (m_recalculateAll)
+            m_calculation->recalculateEverything();
+    }
+    return m_calculation.get();
+}
+
+void OdsWorkbook::recalculateEverything()
+{
+    m_recalculateAll = true;
+    if (m_calculation)
+        m_calculation->recalculateEverything();
 }
 
 std::vector<Worksheet*> OdsWorkbook::worksheets()

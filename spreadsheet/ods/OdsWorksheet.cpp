@@ -1,5 +1,6 @@
 #include "OdsWorksheet.h"
 
+#include "CellContent.h"
 #include "OdsWorkbook.h"
 
 #include <algorithm>
@@ -9,7 +10,27 @@ namespace phonalyx::spreadsheet::ods {
 OdsWorksheet::OdsWorksheet(OdsWorkbook& book, TableLayout layout)
     : m_book(book)
     , m_layout(std::move(layout))
-{}
+    , m_formulaRuns(m_layout.formulas.empty() ? 0 : m_layout.cells.size())
+{
+    for (const auto& formula : m_layout.formulas)
+        m_formulaRuns[formula.cell] = true;
+}
+
+std::string OdsWorksheet::shownText(CellRef cell, const CellRun& run)
+{
+    if (!m_formulaRuns.empty() &&
+        m_formulaRuns[static_cast<std::size_t>(&run - m_layout.cells.data())])
+        if (auto* calculation = m_book.calculation())
+            if (const auto value = calculation->displayedValue(m_book.sheetIndex(*this), cell))
+                return shownValue(*value, m_book.styles().cellStyle(run.style), m_book.nullDate());
+    return std::string(m_layout.text(run));
+}
+
+void OdsWorksheet::written(CellRef cell)
+{
+    if (auto* calculation = m_book.calculation())
+        calculation->cellWritten(m_book.sheetIndex(*this), cell);
+}
 
 Workbook& OdsWorksheet::workbook()
 {
@@ -65,8 +86,15 @@ std::string OdsWorksheet::text(CellRef cell)
             return std::string(*written);
     if (const auto written = m_edits.find(cell))
         return std::string(*written);
-    const CellRun* run = findCell(cell);
-    return run ? std::string(m_layout.text(*run)) : std::string();
+    if (const CellRun* run = findCell(cell))
+        return shownText(cell, *run);
+    // A cell of an array formula that the file lists without a result.
+    if (!m_formulaRuns.empty())
+        if (auto* calculation = m_book.calculation())
+            if (const auto value = calculation->displayedValue(m_book.sheetIndex(*this), cell))
+                return shownValue(*value, m_book.styles().cellStyle(styleAt(cell)),
+                                  m_book.nullDate());
+    return {};
 }
 
 std::uint32_t OdsWorksheet::styleAt(CellRef cell) const
@@ -109,6 +137,7 @@ void OdsWorksheet::setValue(CellRef cell, std::string_view value)
 {
     checkWritable(cell);
     m_edits.set(cell, value);
+    written(cell);
 }
 
 void OdsWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor& visit)
@@ -140,6 +169,7 @@ void OdsWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor& 
         if (auto result = visit(cell, text)) {
             checkWritable(cell);
             written.set(cell, *result);
+            this->written(cell);
         }
     };
     // One row: its listed cells and its written cells, left to right.
@@ -161,6 +191,8 @@ void OdsWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor& 
                 break;
             if (column == editColumn)
                 offer({r, column}, m_edits.value(edits[e]));
+            else if (!m_formulaRuns.empty() && m_formulaRuns[i])
+                offer({r, column}, shownText({r, column}, m_layout.cells[i]));
             else
                 offer({r, column}, m_layout.text(m_layout.cells[i]));
             ++column;

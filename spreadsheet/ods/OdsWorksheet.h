@@ -8,6 +8,7 @@
 #include "spreadsheet/core/Worksheet.h"
 
 #include <string>
+#include <vector>
 
 namespace phonalyx::spreadsheet::ods {
 
@@ -29,7 +30,12 @@ public:
     const CellEdits& edits() const noexcept { return m_edits; }
 
 private:
+    friend class OdsCalculationSource; // reads cells, values and writes
     const CellRun* findCell(CellRef cell, const RowRun** row = nullptr) const;
+    // The text a listed cell shows: a formula's calculated result where its
+    // cached one does not stand.
+    std::string shownText(CellRef cell, const CellRun& run);
+    void written(CellRef cell);
     std::uint32_t styleAt(CellRef cell) const;
     void checkWritable(CellRef cell) const;
 
@@ -39,6 +45,7 @@ private:
     // The writes of a walk in progress, which take effect when it ends but
     // already show in text().
     const CellEdits* m_walkWrites = nullptr;
+    std::vector<bool> m_formulaRuns; // per listed cell: it holds a formula
 };
 
 } // namespace phonalyx::spreadsheet::ods

@@ -29,6 +29,9 @@ struct StyleRun {
     std::uint32_t style;
 };
 
+// Whether a row shows: hidden by hand (collapsed) or by a filter.
+enum class RowVisibility : std::uint8_t { Visible, Collapsed, Filtered };
+
 struct RowRun {
     std::int32_t row; // first row, 1-based
     std::int32_t repeat;
@@ -39,12 +42,44 @@ struct RowRun {
     std::uint32_t firstStyle; // into TableLayout::styles
     std::uint32_t styleCount;
     std::uint32_t defaultStyle; // the row's default cell style, or kNoStyle
+    RowVisibility visibility = RowVisibility::Visible;
 };
 
 struct ColumnRun {
     std::int32_t column;
     std::int32_t repeat;
     std::uint32_t defaultStyle; // or kNoStyle
+};
+
+// A cell's value as formulas read it.
+struct StoredValue {
+    enum class Kind : std::uint8_t {
+        None,
+        Number,  // floats, percentages, currencies, dates and times as serial numbers
+        Boolean, // `number` 0 or 1
+        Error,   // the error its text shows
+        Shown,   // text: what the cell shows
+        Text,    // text: valueTexts at [textOffset, +textLength)
+    };
+    Kind kind = Kind::None;
+    std::uint32_t textLength = 0;
+    double number = 0;
+    std::uint64_t textOffset = 0;
+};
+
+// A cell with a formula, repeated over `rows` x `columns` cells.
+struct FormulaCell {
+    std::int32_t row;
+    std::int32_t column;
+    std::int32_t rows = 1;
+    std::int32_t columns = 1;
+    // The block an array formula fills, or 0 x 0.
+    std::int32_t matrixRows = 0;
+    std::int32_t matrixColumns = 0;
+    std::uint32_t cell;     // into TableLayout::cells
+    std::uint64_t begin;    // the cell element's start in content.xml
+    std::string formula;    // the table:formula attribute, unescaped
+    std::string resultType; // the office:value-type of its cached result, if any
 };
 
 struct TableLayout {
@@ -56,8 +91,11 @@ struct TableLayout {
     std::vector<StyleRun> styles; // protected tables only
     std::string texts;
     std::vector<std::uint64_t> formulaCells; // start offsets of every formula cell
-    std::uint64_t rowsEnd = 0;               // where new rows go: after the last row
-    std::int32_t rowCount = 0;               // rows the table holds, repeats counted
+    std::vector<StoredValue> values;         // per cell run, for formulas to read
+    std::string valueTexts;
+    std::vector<FormulaCell> formulas; // in document order
+    std::uint64_t rowsEnd = 0;         // where new rows go: after the last row
+    std::int32_t rowCount = 0;         // rows the table holds, repeats counted
     // The cells that show something, if any.
     std::int32_t firstUsedRow = 0, firstUsedColumn = 0, lastUsedRow = 0, lastUsedColumn = 0;
 

@@ -4,12 +4,12 @@
 // LibreOffice and Gnumeric load the results and show the digits.
 
 #include "convert/Keypad.h"
-#include "spreadsheet/csv/CsvDocument.h"
 #include "spreadsheet/ods/CellContent.h"
 #include "spreadsheet/ods/OdsWorkbook.h"
 #include "tests/spreadsheet/xlsx/TempDir.h"
 #include "tests/spreadsheet/xlsx/TestPackage.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RenderedCells.h"
 
 #include <gtest/gtest.h>
 
@@ -32,31 +32,6 @@ std::vector<std::filesystem::path> odsFixtures(const std::filesystem::path& dir)
             files.push_back(item.path());
     std::sort(files.begin(), files.end());
     return files;
-}
-
-// The cells of a CSV as "A1" -> text, non-empty ones only.
-std::map<std::string, std::string> csvCells(const std::string& bytes)
-{
-    std::map<std::string, std::string> cells;
-    const auto doc = detail::CsvDocument::parse(bytes, ',');
-    for (std::size_t r = 0; r < doc.records().size(); ++r) {
-        const auto& fields = doc.records()[r].fields;
-        for (std::size_t c = 0; c < fields.size(); ++c)
-            if (!fields[c].text.empty())
-                cells[toA1(CellRef{static_cast<std::int32_t>(r + 1),
-                                   static_cast<std::int32_t>(c + 1)})] = fields[c].text;
-    }
-    return cells;
-}
-
-std::map<std::string, std::string> ourCells(Worksheet& sheet)
-{
-    std::map<std::string, std::string> cells;
-    sheet.forEachNonEmptyCell(sheet.usedRect(), [&](CellRef cell, std::string_view text) {
-        cells[toA1(cell)] = std::string(text);
-        return std::nullopt;
-    });
-    return cells;
 }
 
 struct Agreement {
@@ -91,8 +66,8 @@ TEST(OdsRealWorkbooks, ShowWhatLibreOfficeRendered)
             const auto csv = fixtures / "rendered" / path.filename() / (sheet->name() + ".csv");
             if (!std::filesystem::exists(csv))
                 continue;
-            const auto expected = csvCells(readBytes(csv));
-            const auto ours = ourCells(*sheet);
+            const auto expected = phonalyx::test::csvCells(readBytes(csv));
+            const auto ours = phonalyx::test::shownCells(*sheet);
             std::set<std::string> names;
             for (const auto& [cell, text] : expected)
                 names.insert(cell);
@@ -162,7 +137,7 @@ TEST(OdsRealWorkbooks, ConvertKeepingEverythingElse)
         {
             const auto book = Workbook::open(path);
             for (auto* sheet : book->worksheets())
-                before[sheet->name()] = ourCells(*sheet);
+                before[sheet->name()] = phonalyx::test::shownCells(*sheet);
             Worksheet& sheet = book->activeSheet();
             active = sheet.name();
             sheet.forEachNonEmptyCell(sheet.usedRect(), [&](CellRef cell, std::string_view text) {
@@ -175,14 +150,15 @@ TEST(OdsRealWorkbooks, ConvertKeepingEverythingElse)
         const auto again = Workbook::open(out);
         for (auto* sheet : again->worksheets()) {
             if (sheet->name() != active) {
-                EXPECT_EQ(ourCells(*sheet), before[sheet->name()]) << sheet->name();
+                EXPECT_EQ(phonalyx::test::shownCells(*sheet), before[sheet->name()])
+                    << sheet->name();
                 continue;
             }
             std::map<std::string, std::string> expected;
             for (const auto& [cell, digits] : written)
                 if (!digits.empty())
                     expected[cell] = digits;
-            EXPECT_EQ(ourCells(*sheet), expected);
+            EXPECT_EQ(phonalyx::test::shownCells(*sheet), expected);
         }
         const auto in = phonalyx::test::unzip(path);
         const auto saved = phonalyx::test::unzip(out);
@@ -242,7 +218,7 @@ TEST(OdsRealWorkbooks, ConvertKeepingEverythingElse)
                         csv = folder / (base + "." + std::to_string(i) + ".csv");
             }
             ASSERT_TRUE(std::filesystem::exists(csv)) << csv << " was not written";
-            const auto shown = csvCells(readBytes(csv));
+            const auto shown = phonalyx::test::csvCells(readBytes(csv));
             if (std::string(tool.name) == "soffice") {
                 int wrong = 0;
                 for (const auto& [cell, digits] : expected.second) {

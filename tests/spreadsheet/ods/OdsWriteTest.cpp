@@ -122,15 +122,17 @@ TEST_F(OdsWrite, WrittenCellsLoseValueAndFormulaButKeepStyleSpanAndNote)
                                    "<table:covered-table-cell/>"));
     EXPECT_THAT(content, Not(HasSubstr("of:=[.A1]*2")));
     EXPECT_THAT(content, HasSubstr("<table:table-cell table:style-name=\"ce1\"/>"));
-    // The remaining formula loses its cached result, so that applications
-    // calculate it on load; its paragraph stays for those that never do.
+    // The remaining formula, repeated over two rows, stores one result for
+    // both: it loses it, so that applications calculate it on load; its
+    // paragraph stays for those that never do.
     EXPECT_THAT(content, HasSubstr("<table:table-row table:number-rows-repeated=\"2\">"
                                    "<table:table-cell table:formula=\"of:=[Sheet1.C1]\">"
                                    "<text:p>10</text:p></table:table-cell></table:table-row>"));
     const auto again = reopen();
     EXPECT_EQ(grid(again->activeSheet(), 1, 4),
               (std::vector<std::string>{"A1=digits 1", "B1=", "C1=20", "D1="}));
-    EXPECT_EQ(again->worksheetNamed("Other")->text({2, 1}), "10");
+    // Without a cached result it is calculated from the written cell.
+    EXPECT_EQ(again->worksheetNamed("Other")->text({2, 1}), "20");
 }
 
 TEST_F(OdsWrite, ProtectedSheetRefusesLockedCellsOnly)
@@ -237,8 +239,9 @@ TEST_F(OdsWrite, ContentLargerThanTheReadingWindowRoundTrips)
         return std::optional<std::string>(std::to_string(cell.row * 7));
     });
     const std::string content = save(*book);
-    EXPECT_THAT(content, HasSubstr("table:formula=\"of:=[.B19999]\"><text:p>19999<"));
-    EXPECT_THAT(content, Not(HasSubstr("table:formula=\"of:=[.B19999]\" office:value-type")));
+    // Their precedents were not written: their cached results stand.
+    EXPECT_THAT(content, HasSubstr("table:formula=\"of:=[.B19999]\" office:value-type=\"float\" "
+                                   "office:value=\"19999\"><text:p>19999<"));
     const auto again = reopen();
     Worksheet& saved = again->activeSheet();
     for (const int r : {1, 4681, 9999, 14000, rows}) {

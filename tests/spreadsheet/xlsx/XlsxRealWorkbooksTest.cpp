@@ -5,10 +5,12 @@
 
 #include "ExternalChecks.h"
 #include "TempDir.h"
+#include "TestPackage.h"
 #include "convert/Keypad.h"
 #include "spreadsheet/xlsx/XlsxWorkbook.h"
 #include "spreadsheet/xlsx/ZipReader.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RenderedCells.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +31,87 @@ struct Written {
 bool mayChange(const std::string& name)
 {
     return name.starts_with("xl/worksheets/sheet") || name == "xl/workbook.xml" ||
-           name == "xl/sharedStrings.xml" ||
-           name == "xl/calcChain.xml" || name == "xl/_rels/workbook.xml.rels" ||
-           name == "[Content_Types].xml" || name.starts_with("xl/tables/");
+           name == "xl/sharedStrings.xml" || name == "xl/calcChain.xml" ||
+           name == "xl/_rels/workbook.xml.rels" || name == "[Content_Types].xml" ||
+           name.starts_with("xl/tables/");
+}
+
+// Where LibreOffice's rendering differs from what the application shows;
+// each with the reason.
+bool knownDifference(const std::string& file, const std::string& sheet, const std::string& cell,
+                     const std::string& ours, const std::string& libreOffice)
+{
+    // LibreOffice builds pivot tables afresh, with its own labels and formats.
+    if (file == "WithChartSheet.xlsx" && sheet != "Sheet1")
+        return true;
+    // LibreOffice calculates structured references to this table as errors
+    // (Err:50x); the application's cached results stand.
+    if (file == "StructuredReferences.xlsx" && libreOffice.starts_with("Err:"))
+        return true;
+    // LibreOffice's TYPE of a formula cell is 8; the application gives the
+    // type of its value.
+    if (file == "ErrorTypes.xlsx" && libreOffice == "8")
+        return true;
+    // LibreOffice keeps the _x000D_ escapes of a cached text; the application
+    // reads them as carriage returns.
+    if (libreOffice.find("_x000D_") != std::string::npos)
+        return true;
+    // A user-defined function (Comment) LibreOffice does not know.
+    if (file == "comments_stress_test.xlsx" && libreOffice == "#NAME?" && ours.empty())
+        return true;
+    // LibreOffice shows Arabic-Indic digits on a right-to-left sheet; the
+    // General format shows ASCII digits.
+    if (file == "right-to-left.xlsx" && ours == "123")
+        return true;
+    // Formulas on TODAY(): LibreOffice formats the ones that read a date as
+    // dates, where the cells' own General format shows the serial number.
+    if (file == "threaded_comments_none.xlsx" && (cell == "C2" || cell == "C4"))
+        return true;
+    // A nine-digit fraction LibreOffice leaves as a decimal.
+    if (file == "threaded_comments_none.xlsx" && cell == "F8")
+        return ours == " 480894/3901729  ";
+    return phonalyx::test::sameGeneralNumber(ours, libreOffice);
 }
 
 } // namespace
+
+TEST(XlsxRealWorkbooks, ShowWhatLibreOfficeRendered)
+{
+    PHONALYX_REQUIRE_REAL_FIXTURES(fixtures);
+    int compared = 0;
+    for (const auto& item : std::filesystem::directory_iterator(fixtures)) {
+        const auto name = item.path().filename().string();
+        const auto folder = fixtures / "rendered" / name;
+        if ((item.path().extension() != ".xlsx" && item.path().extension() != ".xlsm") ||
+            !std::filesystem::exists(folder))
+            continue;
+        SCOPED_TRACE(name);
+        const auto book = Workbook::open(item.path());
+        for (Worksheet* sheet : book->worksheets()) {
+            const auto csv = folder / (sheet->name() + ".csv");
+            if (!std::filesystem::exists(csv))
+                continue;
+            const auto theirs = phonalyx::test::csvCells(phonalyx::test::readBytes(csv));
+            const auto ours = phonalyx::test::shownCells(*sheet);
+            std::set<std::string> cells;
+            for (const auto& [cell, text] : theirs)
+                cells.insert(cell);
+            for (const auto& [cell, text] : ours)
+                cells.insert(cell);
+            for (const auto& cell : cells) {
+                const auto t = theirs.find(cell);
+                const auto o = ours.find(cell);
+                const std::string want = t == theirs.end() ? "" : t->second;
+                const std::string got = o == ours.end() ? "" : o->second;
+                ++compared;
+                if (got != want && !knownDifference(name, sheet->name(), cell, got, want))
+                    ADD_FAILURE() << sheet->name() << "!" << cell << " shows \"" << got
+                                  << "\", LibreOffice \"" << want << "\"";
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000) << "the rendered sheets were not found";
+}
 
 TEST(XlsxRealWorkbooks, ConvertKeepingEverythingElse)
 {

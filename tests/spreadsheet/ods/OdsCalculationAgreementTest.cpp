@@ -1,0 +1,110 @@
+// The real OpenDocument spreadsheets check the calculation of their
+// formulas: each one is calculated afresh and its text compared with the
+// text of the result its writing application stored, function by function.
+
+#include "spreadsheet/core/SpreadsheetError.h"
+#include "spreadsheet/formula/OpenFormula.h"
+#include "spreadsheet/formula/Tokenizer.h"
+#include "spreadsheet/ods/OdsWorkbook.h"
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <set>
+
+using namespace phonalyx::spreadsheet;
+
+namespace {
+
+std::set<std::string> functionsOf(const std::string& openFormula)
+{
+    const std::string text = formula::translateOpenFormula(openFormula).text;
+    std::set<std::string> names;
+    for (const auto& t : formula::tokenize(text))
+        if (t.kind == formula::Token::Kind::Function)
+            names.insert(formula::upperText(t.body(text)));
+    if (names.empty())
+        names.insert("(operators only)");
+    return names;
+}
+
+// Volatile functions change at every calculation: no answer to agree with.
+bool leftOut(const std::set<std::string>& functions)
+{
+    for (const char* name :
+         {"NOW", "TODAY", "RAND", "RANDBETWEEN", "OFFSET", "INDIRECT", "CELL", "INFO"})
+        if (functions.count(name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
+{
+    PHONALYX_REQUIRE_REAL_FIXTURES(dir);
+    struct Tally {
+        int cells = 0;
+        int agreed = 0;
+    };
+    std::map<std::string, Tally> byFunction;
+    Tally total;
+    std::vector<std::string> disagreements;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const auto& path = entry.path();
+        if (path.extension() != ".ods" || !entry.is_regular_file())
+            continue;
+        std::unique_ptr<ods::OdsWorkbook> stored, fresh;
+        try {
+            stored = std::make_unique<ods::OdsWorkbook>(path);
+            fresh = std::make_unique<ods::OdsWorkbook>(path);
+        } catch (const SpreadsheetError&) {
+            continue; // refused files are other tests' business
+        }
+        fresh->recalculateEverything();
+        const auto storedSheets = stored->worksheets();
+        const auto freshSheets = fresh->worksheets();
+        for (std::size_t s = 0; s < storedSheets.size(); ++s) {
+            auto* sheet = dynamic_cast<ods::OdsWorksheet*>(storedSheets[s]);
+            for (const auto& cell : sheet->layout().formulas) {
+                if (cell.resultType.empty() || cell.rows * cell.columns > 1)
+                    continue; // no stored result, or one for several cells
+                const auto functions = functionsOf(cell.formula);
+                if (leftOut(functions))
+                    continue;
+                const CellRef at{cell.row, cell.column};
+                const std::string expected = sheet->text(at);
+                std::string actual;
+                try {
+                    actual = freshSheets[s]->text(at);
+                } catch (const SpreadsheetError& error) {
+                    actual = "(" + error.detail() + ")";
+                }
+                const bool agreed = actual == expected;
+                ++total.cells;
+                total.agreed += agreed;
+                for (const auto& f : functions) {
+                    ++byFunction[f].cells;
+                    byFunction[f].agreed += agreed;
+                }
+                if (!agreed)
+                    disagreements.push_back(path.filename().string() + " " + sheet->name() + "!" +
+                                            toA1(at) + " " + cell.formula + ": stored \"" +
+                                            expected + "\", calculated \"" + actual + "\"");
+            }
+        }
+    }
+    if (total.cells == 0)
+        GTEST_SKIP() << "no OpenDocument spreadsheet with formulas among the real workbooks";
+    std::cout << "Agreement per function (formula cells; volatile functions left out):\n";
+    for (const auto& [name, tally] : byFunction)
+        std::cout << "  " << std::left << std::setw(18) << name << tally.agreed << "/"
+                  << tally.cells << "\n";
+    std::cout << "  all: " << total.agreed << "/" << total.cells << "\n";
+    for (const auto& line : disagreements)
+        std::cout << "  differs: " << line << "\n";
+    EXPECT_GE(total.agreed * 100, total.cells * 99) << "agreement below 99%";
+}
