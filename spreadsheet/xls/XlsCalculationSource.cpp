@@ -78,14 +78,16 @@ std::vector<formula::SourceName> XlsCalculationSource::definedNames()
     for (const auto& name : m_book.links().names()) {
         if (name.rgce.empty())
             continue; // a function's name, or one without a formula
+        formula::SourceName entry{name.name, name.sheet, {}, {}};
         try {
-            out.push_back({name.name, name.sheet,
-                           decompileFormula(name.rgce, name.rgcb, m_book.links(),
-                                            {FormulaSite::Kind::Name, name.sheet, 0, 0})});
-        } catch (const FormulaDecodeError&) {
-            // A name the engine cannot read stays unknown to it: formulas
-            // using it cannot be calculated and keep their cached results.
+            entry.formula = decompileFormula(name.rgce, name.rgcb, m_book.links(),
+                                             {FormulaSite::Kind::Name, name.sheet, 0, 0});
+        } catch (const FormulaDecodeError& error) {
+            // Formulas using it cannot be calculated and keep their cached results.
+            entry.unreadable =
+                std::string("the defined name ") + name.name + " cannot be read: " + error.what();
         }
+        out.push_back(std::move(entry));
     }
     return out;
 }
