@@ -12,6 +12,18 @@ namespace phonalyx::spreadsheet {
 inline constexpr std::int32_t kMaxRows = 1048576;
 inline constexpr std::int32_t kMaxColumns = 16384;
 
+// A row or column moved past an edge of the sheet by a relative offset (a
+// shared formula's member, a name used away from where it was written)
+// comes round from the other edge, as the application counts such offsets.
+inline constexpr std::int32_t wrappedRow(std::int64_t row)
+{
+    return static_cast<std::int32_t>(((row - 1) % kMaxRows + kMaxRows) % kMaxRows + 1);
+}
+inline constexpr std::int32_t wrappedColumn(std::int64_t column)
+{
+    return static_cast<std::int32_t>(((column - 1) % kMaxColumns + kMaxColumns) % kMaxColumns + 1);
+}
+
 struct CellRef {
     std::int32_t row = 1;
     std::int32_t column = 1;

@@ -205,21 +205,15 @@ Value Evaluator::reference(const ReferenceSpec& spec) const
         return Value::error(ErrorCode::Ref);
     const std::int32_t dr = m_cell.row - m_program.origin.row;
     const std::int32_t dc = m_cell.column - m_program.origin.column;
-    // A relative part moved past an edge of the sheet (a shared formula's
-    // member, a name used away from where it was written) comes round from
-    // the other edge, as the application counts such offsets.
-    auto wrap = [](std::int32_t n, std::int32_t size) {
-        return ((n - 1) % size + size) % size + 1;
-    };
     auto row = [&](const ReferencePart& p, bool first) {
         if (p.row == 0)
             return first ? 1 : kMaxRows;
-        return p.rowAbsolute ? p.row : wrap(p.row + dr, kMaxRows);
+        return p.rowAbsolute ? p.row : wrappedRow(std::int64_t{p.row} + dr);
     };
     auto column = [&](const ReferencePart& p, bool first) {
         if (p.column == 0)
             return first ? 1 : kMaxColumns;
-        return p.columnAbsolute ? p.column : wrap(p.column + dc, kMaxColumns);
+        return p.columnAbsolute ? p.column : wrappedColumn(std::int64_t{p.column} + dc);
     };
     Area area;
     area.firstSheet = spec.sheets == ReferenceSpec::Sheets::Own ? m_sheet : spec.firstSheet;
@@ -645,11 +639,6 @@ void Evaluator::forEach(const Value& value,
         return;
     }
     visit(value, false);
-}
-
-void Evaluator::bindLocal(std::string upperName, Value value)
-{
-    m_locals.emplace_back(std::move(upperName), std::move(value));
 }
 
 std::string Evaluator::asText(const Value& value)

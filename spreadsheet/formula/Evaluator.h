@@ -110,9 +110,26 @@ public:
     // A cell as text the way it reads in a formula (numbers as numberToText).
     static std::string asText(const Value& value);
 
-    // Names LET binds, seen before the workbook's names while the LET lasts.
-    void bindLocal(std::string upperName, Value value);
-    void unbindLocal() { m_locals.pop_back(); }
+    // Names LET binds and a LAMBDA's parameters: seen before the workbook's
+    // names for as long as the LocalNames that binds them lives.
+    class LocalNames {
+    public:
+        explicit LocalNames(Evaluator& evaluator)
+            : m_evaluator(evaluator)
+        {}
+        ~LocalNames() { m_evaluator.m_locals.resize(m_evaluator.m_locals.size() - m_count); }
+        LocalNames(const LocalNames&) = delete;
+        LocalNames& operator=(const LocalNames&) = delete;
+        void bind(std::string upperName, Value value)
+        {
+            m_evaluator.m_locals.emplace_back(std::move(upperName), std::move(value));
+            ++m_count;
+        }
+
+    private:
+        Evaluator& m_evaluator;
+        std::size_t m_count = 0;
+    };
 
 private:
     Value reference(const ReferenceSpec& spec) const;

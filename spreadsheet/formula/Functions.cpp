@@ -32,6 +32,7 @@ void registerAll()
         registerArrayFunctions();
         registerDistributionFunctions();
         registerEngineeringFunctions();
+        registerUnitFunctions();
         registerDatabaseFunctions();
         registerRegressionFunctions();
         registerSubtotalFunctions();

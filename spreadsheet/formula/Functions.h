@@ -99,6 +99,7 @@ void registerLookupFunctions();
 void registerDateFunctions();
 void registerFinancialFunctions();
 void registerInfoFunctions();
+void registerUnitFunctions();
 void registerArrayFunctions();
 void registerDistributionFunctions();
 void registerEngineeringFunctions();

@@ -667,20 +667,9 @@ public:
     // The body's value for these parameter values; a reference stays one.
     Value operator()(const std::vector<Value>& values)
     {
-        std::size_t bound = 0;
-        struct Unbind {
-            Evaluator& evaluator;
-            std::size_t& count;
-            ~Unbind()
-            {
-                for (; count > 0; --count)
-                    evaluator.unbindLocal();
-            }
-        } unbind{m_evaluator, bound};
-        for (const Value& v : values) {
-            m_evaluator.bindLocal(m_names[bound], v);
-            ++bound;
-        }
+        Evaluator::LocalNames names(m_evaluator);
+        for (std::size_t k = 0; k < values.size(); ++k)
+            names.bind(m_names[k], values[k]);
         return m_call->value(m_names.size());
     }
 

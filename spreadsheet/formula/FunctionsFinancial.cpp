@@ -535,8 +535,72 @@ V ACCRINT(Arguments& a)
     return numberResult(par * rate * yearFraction(start, settlement, basis, date1904));
 }
 
+// The French depreciation of an asset bought part way through the first
+// period: AMORLINC(cost, purchased, end of first period, salvage, period,
+// rate, [basis]) straight-line, AMORDEGRC the same declining by a
+// coefficient of the asset's life, rounded to whole units.
+struct Amortization {
+    double cost, salvage, rate, firstFraction;
+    int period;
+};
+Amortization amortizationArgs(Arguments& a)
+{
+    Amortization m{};
+    m.cost = a.number(0);
+    const std::int64_t purchased = dayArg(a, 1), firstEnd = dayArg(a, 2);
+    m.salvage = a.number(3);
+    const double period = std::trunc(a.number(4));
+    m.rate = a.number(5);
+    const int basis = basisArg(a, 6);
+    if (m.cost < 0 || m.salvage < 0 || m.salvage > m.cost || period < 0 || m.rate <= 0 ||
+        basis == 2 || purchased > firstEnd)
+        throw ErrorResult{ErrorCode::Num};
+    if (period > kMostPeriods)
+        throw CalculationFailure("it depreciates over more periods than the engine follows");
+    m.period = static_cast<int>(period);
+    m.firstFraction = yearFraction(purchased, firstEnd, basis, a.evaluator().context().date1904());
+    return m;
+}
+V AMORLINC(Arguments& a)
+{
+    const Amortization m = amortizationArgs(a);
+    const double full = m.cost * m.rate, first = m.firstFraction * m.rate * m.cost;
+    const double fullPeriods = std::trunc((m.cost - m.salvage - first) / full);
+    double result = 0;
+    if (m.period == 0)
+        result = first;
+    else if (m.period <= fullPeriods)
+        result = full;
+    else if (m.period == fullPeriods + 1)
+        result = m.cost - m.salvage - full * fullPeriods - first;
+    return numberResult(std::max(0.0, result));
+}
+V AMORDEGRC(Arguments& a)
+{
+    const Amortization m = amortizationArgs(a);
+    const double life = 1 / m.rate;
+    // Lives the coefficients do not cover.
+    if ((life < 3 && life != 1 && life != 2) || (life > 4 && life < 5))
+        throw ErrorResult{ErrorCode::Num};
+    const double coefficient = life < 3 ? 1 : life < 5 ? 1.5 : life <= 6 ? 2 : 2.5;
+    const double rate = m.rate * coefficient;
+    double depreciation = std::round(m.firstFraction * rate * m.cost);
+    double value = m.cost - depreciation;
+    double rest = value - m.salvage;
+    for (int n = 0; n < m.period; ++n) {
+        depreciation = std::round(rate * value);
+        rest -= depreciation;
+        if (rest < 0)
+            return V::number(m.period - n <= 1 ? std::round(value * 0.5) : 0);
+        value -= depreciation;
+    }
+    return V::number(depreciation);
+}
+
 constexpr FunctionInfo kFunctions[] = {
     {"ACCRINT", 6, 8, ACCRINT},
+    {"AMORLINC", 6, 7, AMORLINC},
+    {"AMORDEGRC", 6, 7, AMORDEGRC},
     {"PRICEMAT", 5, 6, PRICEMAT},
     {"YIELDMAT", 5, 6, YIELDMAT},
     {"DISC", 4, 5, DISC},

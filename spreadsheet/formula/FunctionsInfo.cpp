@@ -2,6 +2,7 @@
 
 #include "Functions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace phonalyx::spreadsheet::formula {
@@ -218,6 +219,43 @@ V ISFORMULA(Arguments& a)
     return V::boolean(a.evaluator().context().isFormula(
         area.firstSheet, {area.rect.firstRow, area.rect.firstColumn}));
 }
+// CELL(info_type, reference): what the engine knows of a cell: its address,
+// row, column, contents and type. What depends on the window (the selection
+// when the reference is left out) or on formatting the engine does not
+// follow ("format", "width", "filename" ...) is not calculated: the cached
+// result stands.
+V CELL(Arguments& a)
+{
+    const std::string info = upperText(a.text(0));
+    static constexpr std::string_view kKnown[] = {"ADDRESS",  "COL",    "COLOR",       "CONTENTS",
+                                                  "FILENAME", "FORMAT", "PARENTHESES", "PREFIX",
+                                                  "PROTECT",  "ROW",    "TYPE",        "WIDTH"};
+    if (std::find(std::begin(kKnown), std::end(kKnown), info) == std::end(kKnown))
+        throw ErrorResult{ErrorCode::Value};
+    if (a.missing(1))
+        throw CalculationFailure("CELL without a reference reads the window's selection");
+    Evaluator& e = a.evaluator();
+    const Value reference = a.value(1);
+    if (!reference.isReference())
+        throw ErrorResult{ErrorCode::Value};
+    const Area area = reference.asAreas()[0];
+    const CellRef first{area.rect.firstRow, area.rect.firstColumn};
+    if (info == "ROW")
+        return V::number(first.row);
+    if (info == "COL")
+        return V::number(first.column);
+    if (info == "ADDRESS" && area.firstSheet == e.sheet())
+        return V::text("$" + columnLetters(first.column) + "$" + std::to_string(first.row));
+    if (info == "CONTENTS" || info == "TYPE") {
+        const Value v = e.context().cellValue(area.firstSheet, first);
+        if (info == "CONTENTS")
+            return v.isBlank() ? V::number(0) : v;
+        return V::text(v.isBlank() ? "b" : v.isText() ? "l" : "v");
+    }
+    throw CalculationFailure("CELL(\"" + a.text(0) +
+                             "\") reads what the engine does not follow of a cell");
+}
+
 V TYPE(Arguments& a)
 {
     Value v = a.value(0);
@@ -289,30 +327,19 @@ V LET(Arguments& a)
 {
     if (a.size() % 2 == 0)
         throw ErrorResult{ErrorCode::Value};
-    Evaluator& e = a.evaluator();
-    std::size_t bound = 0;
-    struct Unbind {
-        Evaluator& evaluator;
-        std::size_t& count;
-        ~Unbind()
-        {
-            for (; count > 0; --count)
-                evaluator.unbindLocal();
-        }
-    } unbind{e, bound};
+    Evaluator::LocalNames names(a.evaluator());
     for (std::size_t i = 0; i + 1 < a.size(); i += 2) {
         const NameSpec* name = a.nameArgument(i);
         if (!name)
             throw ErrorResult{ErrorCode::Value};
-        Value v = a.value(i + 1);
-        e.bindLocal(upperText(name->name), std::move(v));
-        ++bound;
+        names.bind(upperText(name->name), a.value(i + 1));
     }
     return a.value(a.size() - 1);
 }
 
 constexpr FunctionInfo kFunctions[] = {
     {"LET", 3, 253, LET},
+    {"CELL", 1, 2, CELL},
     {"IF", 1, 3, IF},
     {"AND", 1, 255, AND},
     {"OR", 1, 255, OR},

@@ -9,26 +9,20 @@ namespace {
 
 using formula::ReferencePart;
 
-// Writes a moved part; false when it falls off the sheet.
-bool appendShifted(std::string& out, const ReferencePart& p, int rows, int columns)
+// Writes a moved part; a part moved past an edge comes round from the other.
+void appendShifted(std::string& out, const ReferencePart& p, int rows, int columns)
 {
     if (p.column) {
-        const std::int32_t c = p.columnAbsolute ? p.column : p.column + columns;
-        if (c < 1 || c > kMaxColumns)
-            return false;
         if (p.columnAbsolute)
             out.push_back('$');
-        appendColumnLetters(out, c);
+        appendColumnLetters(
+            out, p.columnAbsolute ? p.column : wrappedColumn(std::int64_t{p.column} + columns));
     }
     if (p.row) {
-        const std::int32_t r = p.rowAbsolute ? p.row : p.row + rows;
-        if (r < 1 || r > kMaxRows)
-            return false;
         if (p.rowAbsolute)
             out.push_back('$');
-        out += std::to_string(r);
+        out += std::to_string(p.rowAbsolute ? p.row : wrappedRow(std::int64_t{p.row} + rows));
     }
-    return true;
 }
 
 // The address of a reference token moved, or nullopt when it is not an
@@ -40,14 +34,14 @@ std::optional<std::string> shiftedAddress(std::string_view address, int rows, in
     if (!formula::parseReferencePart(address.substr(0, colon), first))
         return std::nullopt;
     std::string out;
-    bool ok = appendShifted(out, first, rows, columns);
+    appendShifted(out, first, rows, columns);
     if (colon != std::string_view::npos) {
         if (!formula::parseReferencePart(address.substr(colon + 1), second))
             return std::nullopt;
         out.push_back(':');
-        ok = ok && appendShifted(out, second, rows, columns);
+        appendShifted(out, second, rows, columns);
     }
-    return ok ? out : std::string("#REF!");
+    return out;
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // columns, as copying the formula to another cell does: "$" parts stay, cell
 // and range references, whole rows and columns, sheet-qualified references
 // move; string literals, names, functions and structured references do not.
-// A reference moved off the sheet becomes #REF!.
+// A part moved past an edge of the sheet comes round from the other edge,
+// as the calculation reads a shared formula's members.
 
 #include <string>
 #include <string_view>

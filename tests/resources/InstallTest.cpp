@@ -65,12 +65,13 @@ TEST(InstallTest, LauncherOffersEveryWorkbookTypeTheEngineOpens)
     QFile file(kSourceDir + "/resources/desktop/" + kAppId + ".desktop");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString entry = QString::fromUtf8(file.readAll());
-    for (const char* type : {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-                             "application/vnd.ms-excel.sheet.macroEnabled.12",
-                             "application/vnd.openxmlformats-officedocument.spreadsheetml.template",
-                             "application/vnd.ms-excel.template.macroEnabled.12",
-                             "application/vnd.ms-excel", "application/vnd.oasis.opendocument.spreadsheet",
-                             "application/vnd.oasis.opendocument.spreadsheet-template", "text/csv"})
+    for (const char* type :
+         {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+          "application/vnd.ms-excel.sheet.macroEnabled.12",
+          "application/vnd.openxmlformats-officedocument.spreadsheetml.template",
+          "application/vnd.ms-excel.template.macroEnabled.12", "application/vnd.ms-excel",
+          "application/vnd.oasis.opendocument.spreadsheet",
+          "application/vnd.oasis.opendocument.spreadsheet-template", "text/csv"})
         EXPECT_TRUE(entry.contains(QString::fromLatin1(type) + ';')) << type;
     EXPECT_TRUE(entry.contains("\nExec=phonalyx %F\n"));
     EXPECT_TRUE(entry.contains("\nCategories=Office;"));
@@ -163,12 +164,14 @@ TEST_F(PackageTest, CarriesTheDesktopFilesAndDependsOnTheLibrariesItLinks)
           "/usr/share/icons/hicolor/48x48/apps/" + kAppId + ".png",
           "/usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
           QStringLiteral("/usr/share/man/man1/phonalyx-convert.1.gz"),
-          QStringLiteral("/usr/share/doc/phonalyx/copyright"), QStringLiteral("/usr/share/phonalyx/HAND-M.CUR")})
+          QStringLiteral("/usr/share/doc/phonalyx/copyright"),
+          QStringLiteral("/usr/share/phonalyx/HAND-M.CUR")})
         EXPECT_TRUE(QFileInfo::exists(s_root + path)) << path.toStdString();
 
     const Outcome depends = run("dpkg-deb", {"--field", s_package, "Depends"});
     ASSERT_EQ(depends.exitCode, 0) << depends.output.toStdString();
-    for (const char* library : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "zlib1g", "libpugixml1v5", "libstdc++6", "libc6"})
+    for (const char* library : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libisal2",
+                                "libpugixml1v5", "libstdc++6", "libc6"})
         EXPECT_TRUE(depends.output.contains(QString::fromLatin1(library)))
             << library << " in " << depends.output.toStdString();
 }

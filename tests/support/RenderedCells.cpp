@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace phonalyx::test {
 
@@ -23,6 +24,27 @@ CellTexts csvCells(const std::string& bytes)
                                    static_cast<std::int32_t>(c + 1)})] = fields[c].text;
     }
     return cells;
+}
+
+std::vector<CellDifference> differences(const CellTexts& ours, const CellTexts& theirs,
+                                        int& compared)
+{
+    std::vector<CellDifference> found;
+    std::set<std::string> cells;
+    for (const auto& [cell, text] : ours)
+        cells.insert(cell);
+    for (const auto& [cell, text] : theirs)
+        cells.insert(cell);
+    for (const auto& cell : cells) {
+        const auto o = ours.find(cell);
+        const auto t = theirs.find(cell);
+        CellDifference d{cell, o == ours.end() ? "" : o->second,
+                         t == theirs.end() ? "" : t->second};
+        ++compared;
+        if (d.ours != d.theirs)
+            found.push_back(std::move(d));
+    }
+    return found;
 }
 
 CellTexts shownCells(Worksheet& sheet)

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace phonalyx::test {
 
@@ -15,6 +16,18 @@ using CellTexts = std::map<std::string, std::string>;
 
 // The fields of a CSV file's bytes, as its cells.
 CellTexts csvCells(const std::string& bytes);
+
+// A cell that shows one text here and another there.
+struct CellDifference {
+    std::string cell;
+    std::string ours;
+    std::string theirs;
+};
+
+// The cells of either sheet that differ, in name order; `compared` counts
+// every cell that is non-empty in either.
+std::vector<CellDifference> differences(const CellTexts& ours, const CellTexts& theirs,
+                                        int& compared);
 
 // What every non-empty cell of the sheet shows.
 CellTexts shownCells(spreadsheet::Worksheet& sheet);

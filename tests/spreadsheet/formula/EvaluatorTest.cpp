@@ -131,6 +131,8 @@ TEST(FormulaEvaluator, RefusesWhatItCannotCalculate)
     const std::string nested = std::string(5000, '(') + "1" + std::string(5000, ')');
     for (const std::string& formula :
          {std::string("NOSUCHFUNCTION(1)"), std::string("[1]Other!A1+1"), std::string("SUM(1"),
-          std::string("1+"), nested, std::string(5000, '-') + "1"})
+          std::string("1+"), nested, std::string(5000, '-') + "1",
+          // What only the window or the cell's formatting knows.
+          std::string("CELL(\"row\")"), std::string("CELL(\"format\",A1)")})
         EXPECT_THROW(book.evaluate(formula), CalculationFailure) << formula.substr(0, 40);
 }

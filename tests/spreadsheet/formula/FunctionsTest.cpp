@@ -116,6 +116,13 @@ TEST(FormulaFunctions, LogicalAndInformation)
         {"LET(cells,C1:C2,SUM(cells)+ROWS(cells))", "32"},
         {"LET(x,1,LET(x,10,x)+x)", "11"},
         {"LET(1,2,3)", "#VALUE!"},
+        {"CELL(\"address\",B3)", "\"$B$3\""},
+        {"CELL(\"row\",C2:D4)&CELL(\"col\",C2:D4)", "\"23\""},
+        {"CELL(\"contents\",A2)", "\"banana\""},
+        {"CELL(\"type\",A2)&CELL(\"type\",B2)&CELL(\"type\",Z99)", "\"lvb\""},
+        {"CELL(\"contents\",Z99)", "0"},
+        {"CELL(\"size\",A1)", "#VALUE!"},
+        {"CELL(\"row\",5)", "#VALUE!"},
         {"LET(x,1,y)", "#NAME?"},
     };
     expectAll(std::begin(cases), std::end(cases));
@@ -384,6 +391,14 @@ TEST(FormulaFunctions, Financial)
          "7.2222222"},
         {"ROUND(ACCRINT(DATE(2008,1,1),DATE(2008,4,1),DATE(2008,11,1),0.1,1000,4,0,FALSE),6)",
          "58.333333"},
+        {"AMORLINC(2400,DATE(2008,8,19),DATE(2008,12,31),300,1,0.15,1)", "360"},
+        {"ROUND(AMORLINC(2400,DATE(2008,8,19),DATE(2008,12,31),300,0,0.15,1),4)", "131.8033"},
+        {"ROUND(AMORLINC(2400,DATE(2008,8,19),DATE(2008,12,31),300,6,0.15,1),4)", "168.1967"},
+        {"AMORLINC(2400,DATE(2008,8,19),DATE(2008,12,31),300,7,0.15,1)", "0"},
+        {"AMORDEGRC(2400,DATE(2008,8,19),DATE(2008,12,31),300,1,0.15,1)", "776"},
+        {"AMORDEGRC(2400,DATE(2008,8,19),DATE(2008,12,31),300,0,0.15,1)", "330"},
+        {"AMORDEGRC(2400,DATE(2008,8,19),DATE(2008,12,31),300,1,0.15,2)", "#NUM!"},
+        {"AMORDEGRC(2400,DATE(2008,8,19),DATE(2008,12,31),300,1,0.22,1)", "#NUM!"},
     };
     expectAll(std::begin(cases), std::end(cases));
 }
@@ -568,6 +583,26 @@ TEST(FormulaFunctions, Engineering)
     const Case cases[] = {
         {"DEC2BIN(9,4)&\" \"&DEC2BIN(-100)", "\"1001 1110011100\""},
         {"DEC2BIN(512)", "#NUM!"},
+        {"CONVERT(1,\"lbm\",\"kg\")", "0.45359237"},
+        {"CONVERT(68,\"F\",\"C\")", "20"},
+        {"CONVERT(100,\"C\",\"K\")", "373.15"},
+        {"CONVERT(0,\"Reau\",\"Rank\")", "491.67"},
+        {"CONVERT(2.5,\"ft\",\"sec\")", "#N/A"},
+        {"CONVERT(CONVERT(100,\"ft\",\"m\"),\"ft\",\"m\")", "9.290304"},
+        {"CONVERT(1,\"mi\",\"km\")", "1.609344"},
+        {"CONVERT(1,\"km2\",\"m^2\")", "1000000"},
+        {"CONVERT(1,\"cm3\",\"ml\")", "1"},
+        {"CONVERT(1,\"kibyte\",\"bit\")", "8192"},
+        {"CONVERT(1,\"Gbyte\",\"Mbyte\")", "1000"},
+        {"CONVERT(1,\"gal\",\"l\")", "3.785411784"},
+        {"CONVERT(1,\"hr\",\"mn\")", "60"},
+        {"ROUND(CONVERT(1,\"HP\",\"W\"),6)", "745.699872"},
+        {"CONVERT(1,\"kn\",\"m/hr\")", "1852"},
+        {"CONVERT(1,\"kft\",\"m\")", "#N/A"}, // feet take no prefix
+        {"CONVERT(1,\"M\",\"m\")", "#N/A"},   // units are told apart by case
+        {"CONVERT(1,\"kibit\",\"kbit\")", "1.024"},
+        {"CONVERT(1,\"kim\",\"m\")", "#N/A"}, // binary prefixes only for information
+        {"CONVERT(\"a\",\"m\",\"ft\")", "#VALUE!"},
         {"DEC2BIN(9,2)", "#NUM!"},
         {"DEC2OCT(58,3)&\" \"&DEC2OCT(-100)", "\"072 7777777634\""},
         {"DEC2HEX(100,4)&\" \"&DEC2HEX(-54)", "\"0064 FFFFFFFFCA\""},

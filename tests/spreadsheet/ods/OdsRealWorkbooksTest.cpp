@@ -66,26 +66,17 @@ TEST(OdsRealWorkbooks, ShowWhatLibreOfficeRendered)
             const auto csv = fixtures / "rendered" / path.filename() / (sheet->name() + ".csv");
             if (!std::filesystem::exists(csv))
                 continue;
-            const auto expected = phonalyx::test::csvCells(readBytes(csv));
-            const auto ours = phonalyx::test::shownCells(*sheet);
-            std::set<std::string> names;
-            for (const auto& [cell, text] : expected)
-                names.insert(cell);
-            for (const auto& [cell, text] : ours)
-                names.insert(cell);
-            for (const auto& cell : names) {
-                const auto e = expected.find(cell);
-                const auto o = ours.find(cell);
-                const std::string want = e == expected.end() ? "" : e->second;
-                const std::string got = o == ours.end() ? "" : o->second;
-                ++total.cells;
-                if (want == got)
-                    ++total.equal;
-                else if (shown++ < 5)
+            int compared = 0;
+            const auto different =
+                phonalyx::test::differences(phonalyx::test::shownCells(*sheet),
+                                            phonalyx::test::csvCells(readBytes(csv)), compared);
+            total.cells += compared;
+            total.equal += compared - static_cast<int>(different.size());
+            for (const auto& d : different)
+                if (shown++ < 5)
                     std::cout << "  " << path.filename().string() << " " << sheet->name() << "!"
-                              << cell << ": LibreOffice \"" << want << "\", here \"" << got
+                              << d.cell << ": LibreOffice \"" << d.theirs << "\", here \"" << d.ours
                               << "\"\n";
-            }
         }
     }
     std::cout << "agreement with LibreOffice: " << total.equal << " of " << total.cells

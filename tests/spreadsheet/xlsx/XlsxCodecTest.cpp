@@ -98,8 +98,11 @@ TEST(FormulaShifter, MovesRelativeReferencesOnly)
         {"Table1[Qty]*A1", 0, 1, "Table1[Qty]*B1"},
         {"A1-1.5E3", 1, 0, "A2-1.5E3"},
         {"TRUE+A1", 0, 0, "TRUE+A1"},
-        {"A1", -1, 0, "#REF!"},
-        {"XFD1", 0, 1, "#REF!"},
+        // Past an edge a relative part comes round from the other, as the
+        // calculation reads it.
+        {"A1", -1, 0, "A1048576"},
+        {"XFD1", 0, 1, "A1"},
+        {"SUM(A1:A3)", -2, 0, "SUM(A1048575:A1)"},
         {"[1]Other!A1", 1, 0, "[1]Other!A2"},
     };
     for (const auto& c : cases)

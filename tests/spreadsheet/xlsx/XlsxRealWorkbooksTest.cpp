@@ -91,23 +91,12 @@ TEST(XlsxRealWorkbooks, ShowWhatLibreOfficeRendered)
             const auto csv = folder / (sheet->name() + ".csv");
             if (!std::filesystem::exists(csv))
                 continue;
-            const auto theirs = phonalyx::test::csvCells(phonalyx::test::readBytes(csv));
-            const auto ours = phonalyx::test::shownCells(*sheet);
-            std::set<std::string> cells;
-            for (const auto& [cell, text] : theirs)
-                cells.insert(cell);
-            for (const auto& [cell, text] : ours)
-                cells.insert(cell);
-            for (const auto& cell : cells) {
-                const auto t = theirs.find(cell);
-                const auto o = ours.find(cell);
-                const std::string want = t == theirs.end() ? "" : t->second;
-                const std::string got = o == ours.end() ? "" : o->second;
-                ++compared;
-                if (got != want && !knownDifference(name, sheet->name(), cell, got, want))
-                    ADD_FAILURE() << sheet->name() << "!" << cell << " shows \"" << got
-                                  << "\", LibreOffice \"" << want << "\"";
-            }
+            for (const auto& d : phonalyx::test::differences(
+                     phonalyx::test::shownCells(*sheet),
+                     phonalyx::test::csvCells(phonalyx::test::readBytes(csv)), compared))
+                if (!knownDifference(name, sheet->name(), d.cell, d.ours, d.theirs))
+                    ADD_FAILURE() << sheet->name() << "!" << d.cell << " shows \"" << d.ours
+                                  << "\", LibreOffice \"" << d.theirs << "\"";
         }
     }
     EXPECT_GT(compared, 1000) << "the rendered sheets were not found";
