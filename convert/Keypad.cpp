@@ -11,15 +11,22 @@ constexpr std::array<char, 26> kDigitOfLetter = {'2', '2', '2', '3', '3', '3', '
                                                  '5', '5', '5', '6', '6', '6', '7', '7', '7',
                                                  '7', '8', '8', '8', '9', '9', '9', '9'};
 
+// The digit of every byte, 0 for all but the ASCII letters: one look-up per
+// byte of every converted cell.
+constexpr std::array<char, 256> kDigitOfByte = [] {
+    std::array<char, 256> table{};
+    for (std::size_t i = 0; i < kDigitOfLetter.size(); ++i) {
+        table['a' + i] = kDigitOfLetter[i];
+        table['A' + i] = kDigitOfLetter[i];
+    }
+    return table;
+}();
+
 } // namespace
 
 char keypadDigitOfAscii(char c) noexcept
 {
-    if (c >= 'a' && c <= 'z')
-        return kDigitOfLetter[static_cast<std::size_t>(c - 'a')];
-    if (c >= 'A' && c <= 'Z')
-        return kDigitOfLetter[static_cast<std::size_t>(c - 'A')];
-    return 0;
+    return kDigitOfByte[static_cast<unsigned char>(c)];
 }
 
 std::string LettersToKeypadDigits(std::string_view utf8)
@@ -30,7 +37,7 @@ std::string LettersToKeypadDigits(std::string_view utf8)
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            if (const char digit = keypadDigitOfAscii(static_cast<char>(b)))
+            if (const char digit = kDigitOfByte[b])
                 result.push_back(digit);
             ++p;
             continue;

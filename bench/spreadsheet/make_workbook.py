@@ -3,9 +3,11 @@
 spreadsheet application saves: shared strings, numbers with formats, dates,
 formulas with cached values (plain and shared), booleans.
 
-    make_workbook.py CELLS OUT.xlsx [--sheets N]
+    make_workbook.py CELLS OUT.xlsx [--sheets N] [--values-only]
 
-CELLS is the number of cells per sheet (10 columns per row)."""
+CELLS is the number of cells per sheet (10 columns per row). --values-only
+stores the formula columns' results as plain values: a workbook without
+formulas, to tell the calculation's cost from the rest."""
 
 import argparse
 import random
@@ -21,7 +23,7 @@ WORDS = ["FLOWERS", "Call", "Acme Corp", "1-800-GOT-JUNK", "Main Street", "Order
 COLUMNS = "ABCDEFGHIJ"
 
 
-def sheet_xml(rows, rng, strings, index):
+def sheet_xml(rows, rng, strings, index, values_only=False):
     out = [HEAD, f'<worksheet xmlns="{MAIN}" xmlns:r="{REL}"><dimension ref="A1:J{rows}"/>'
            '<sheetViews><sheetView workbookViewId="0"/></sheetViews>'
            '<sheetFormatPr defaultRowHeight="15"/><sheetData>']
@@ -37,11 +39,15 @@ def sheet_xml(rows, rng, strings, index):
         out.append(f'<c r="E{r}" s="2"><v>{rng.random():.4f}</v></c>')
         out.append(f'<c r="F{r}" s="3"><v>{rng.randint(36526, 47000)}</v></c>')
         out.append(f'<c r="G{r}" t="b"><v>{r % 2}</v></c>')
-        if r == 1:
+        if values_only:
+            out.append(f'<c r="H{r}"><v>{r * 2}</v></c>')
+            out.append(f'<c r="I{r}" t="inlineStr"><is><t>Row{r}x</t></is></c>')
+        elif r == 1:
             out.append(f'<c r="H1"><f t="shared" ref="H1:H{rows}" si="0">C1*2</f><v>0</v></c>')
         else:
             out.append(f'<c r="H{r}"><f t="shared" si="0"/><v>{r * 2}</v></c>')
-        out.append(f'<c r="I{r}" t="str"><f>A{r}&amp;"x"</f><v>Row{r}x</v></c>')
+        if not values_only:
+            out.append(f'<c r="I{r}" t="str"><f>A{r}&amp;"x"</f><v>Row{r}x</v></c>')
         out.append(f'<c r="J{r}" s="4"><v>{rng.random() * 1000:.3f}</v></c>')
         out.append("</row>")
     out.append('</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" '
@@ -54,6 +60,7 @@ def main():
     parser.add_argument("cells", type=int)
     parser.add_argument("out")
     parser.add_argument("--sheets", type=int, default=1)
+    parser.add_argument("--values-only", action="store_true")
     args = parser.parse_args()
     rng = random.Random(1)
     rows = max(1, args.cells // len(COLUMNS))
@@ -66,7 +73,7 @@ def main():
         return positions[text]
 
     with zipfile.ZipFile(args.out, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
-        sheets = [sheet_xml(rows, rng, strings, index) for _ in range(args.sheets)]
+        sheets = [sheet_xml(rows, rng, strings, index, args.values_only) for _ in range(args.sheets)]
         types = [f'{HEAD}<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
                  '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
                  '<Default Extension="xml" ContentType="application/xml"/>'

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes the benchmark workbooks (10 thousand, 200 thousand, 1 million and
-# 3 million mixed cells, the million also as .ods when LibreOffice is there,
+# 3 million mixed cells, the million also without formulas and as .ods when
+# LibreOffice is there,
 # and ten sheets of 1 million cells for the active-sheet case) and converts
 # each with phonalyx_bench_convert; then times phonalyx-convert on twenty
 # workbooks of 200 thousand cells with --jobs 1 and --jobs 2. Each figure
@@ -20,6 +21,9 @@ for cells in 10000 200000 1000000 3000000; do
     echo "$(load) $line"
     if [ "$cells" -eq 1000000 ]; then one=$(echo "$line" | seconds); fi
 done
+# The same million cells without formulas: what the calculation costs.
+[ -f "$work/values-1000000.xlsx" ] || /usr/bin/python3 "$here/make_workbook.py" 1000000 "$work/values-1000000.xlsx" --values-only
+echo "$(load) $("$bench" "$work/values-1000000.xlsx")"
 # The same million cells as an OpenDocument spreadsheet, saved by LibreOffice.
 if command -v soffice >/dev/null 2>&1; then
     [ -f "$work/mixed-1000000.ods" ] || soffice --headless --norestore \

@@ -205,14 +205,7 @@ void WorkbookCalculation::cellWritten(int sheet, CellRef cell)
 
 std::optional<Value> WorkbookCalculation::cachedValue(int sheet, std::uint32_t cellIndex)
 {
-    // Lookup tables are read by many formulas: decode each stored value once.
-    const auto key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(sheet)) << 32) |
-                     static_cast<std::uint64_t>(cellIndex);
-    if (const auto known = m_decoded.find(key); known != m_decoded.end())
-        return known->second;
-    auto value = m_source.storedValue(sheet, cellIndex);
-    m_decoded.emplace(key, value);
-    return value;
+    return m_source.storedValue(sheet, cellIndex);
 }
 
 bool WorkbookCalculation::usableCache(int sheet, std::uint32_t f)

@@ -126,7 +126,6 @@ private:
     DependencyIndex m_index;
     std::vector<FormulaId> m_volatile;
     std::uint64_t m_generation = 0;
-    std::unordered_map<std::uint64_t, std::optional<Value>> m_decoded;
     // Exact-match indexes of lookup columns and rows, valid while nothing
     // they hold can have changed: no write to their sheet, and no write at
     // all when a formula lies among them.

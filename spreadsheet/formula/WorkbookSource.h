@@ -100,7 +100,8 @@ public:
     virtual void forEachCell(int sheet, const CellRect& rect,
                              const std::function<bool(const SourceCell&)>& visit) = 0;
     // The value a cell holds in the file (a constant, or a formula's cached
-    // result); nullopt when it holds none.
+    // result); nullopt when it holds none. Asked often for the same cells
+    // (lookup tables): a source that decodes values had better keep them.
     virtual std::optional<Value> storedValue(int sheet, std::uint32_t index) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "OdsWorkbook.h"
 #include "OdsWorksheet.h"
+#include "spreadsheet/xlsx/FormulaShifter.h"
 
 #include <algorithm>
 #include <tuple>
@@ -40,7 +41,6 @@ OdsCalculationSource::SheetFormulas& OdsCalculationSource::formulasOf(int sheet)
         return state;
     state.ready = true;
     const auto& records = m_book.m_sheets[static_cast<std::size_t>(sheet)]->layout().formulas;
-    state.translated.resize(records.size());
     for (std::uint32_t r = 0; r < records.size(); ++r) {
         const FormulaCell& record = records[r];
         std::int64_t cells = 0;
@@ -161,16 +161,29 @@ formula::SourceFormula OdsCalculationSource::formula(int sheet, std::uint32_t in
 
 formula::FormulaDefinition OdsCalculationSource::definition(int sheet, std::uint32_t index)
 {
-    // Each cell of a repeated formula cell holds the same text, which names
-    // the same cells from every one of them: each is parsed at its own cell.
     auto& state = formulasOf(sheet);
-    const Formula& f = state.formulas[index];
+    const CellRef anchor = state.formulas[index].anchor;
+    auto translated = formula::translateOpenFormula(record(sheet, index).formula);
     formula::FormulaDefinition out;
-    auto& translated = state.translated[f.record];
-    if (!translated)
-        translated = formula::translateOpenFormula(record(sheet, index).formula);
-    out.text = translated->text;
-    out.unreadable = translated->unreadable;
+    if (!translated.unreadable.empty()) {
+        out.unreadable = std::move(translated.unreadable);
+        return out;
+    }
+    // Each cell of a repeated formula cell holds the same text, which names
+    // the same cells from every one of them; the text moved down to this
+    // cell tells whether the formula above reads alike.
+    auto& [first, firstText] = state.lastInColumn[anchor.column];
+    if (!firstText.empty() && first < index) {
+        const CellRef above = state.formulas[first].anchor;
+        if (above.row < anchor.row &&
+            xlsx::shiftFormula(firstText, anchor.row - above.row, 0) == translated.text)
+            out.sameAs = first;
+    }
+    if (!out.sameAs) {
+        first = index;
+        firstText = translated.text;
+    }
+    out.text = std::move(translated.text);
     return out;
 }
 

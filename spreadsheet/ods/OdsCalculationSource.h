@@ -10,6 +10,9 @@
 #include "spreadsheet/formula/WorkbookSource.h"
 
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace phonalyx::spreadsheet::ods {
@@ -55,8 +58,11 @@ private:
     };
     struct SheetFormulas {
         bool ready = false;
-        std::vector<Formula> formulas;                                     // by anchor, row by row
-        std::vector<std::optional<formula::TranslatedFormula>> translated; // per record
+        std::vector<Formula> formulas; // by anchor, row by row
+        // Per column, the last formula parsed there and its text: one further
+        // down that reads the same cells relative to itself shares its
+        // parsed form, as a column of like formulas mostly does.
+        std::unordered_map<std::int32_t, std::pair<std::uint32_t, std::string>> lastInColumn;
     };
     SheetFormulas& formulasOf(int sheet);
     std::optional<std::string_view> written(int sheet, CellRef cell);

@@ -63,9 +63,14 @@ struct StoredValue {
     };
     Kind kind = Kind::None;
     std::uint32_t textLength = 0;
-    double number = 0;
-    std::uint64_t textOffset = 0;
+    // A listed cell keeps one of these (16 bytes in all): a text kind its
+    // offset, the others their number.
+    union {
+        double number = 0;
+        std::uint64_t textOffset;
+    };
 };
+static_assert(sizeof(StoredValue) == 16);
 
 // A cell with a formula, repeated over `rows` x `columns` cells.
 struct FormulaCell {

@@ -142,7 +142,7 @@ std::vector<formula::SourceName> OoxmlCalculationSource::definedNames()
         std::string text =
             unescaped(std::string_view(m_book.m_workbookXml).substr(from, scanner.begin() - from));
         if (sheet != -2)
-            names.push_back({std::move(name), sheet, std::move(text)});
+            names.push_back({std::move(name), sheet, std::move(text), {}});
     }
     return names;
 }
@@ -344,6 +344,17 @@ void OoxmlCalculationSource::forEachCell(
 }
 
 std::optional<Value> OoxmlCalculationSource::storedValue(int sheet, std::uint32_t index)
+{
+    const auto key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(sheet)) << 32) |
+                     static_cast<std::uint64_t>(index);
+    if (const auto known = m_decoded.find(key); known != m_decoded.end())
+        return known->second;
+    auto value = decodeStored(sheet, index);
+    m_decoded.emplace(key, value);
+    return value;
+}
+
+std::optional<Value> OoxmlCalculationSource::decodeStored(int sheet, std::uint32_t index)
 {
     OoxmlWorksheet& ws = sheetAt(sheet);
     const CellRecord& cell = ws.m_data.cells[index];

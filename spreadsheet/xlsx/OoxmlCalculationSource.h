@@ -44,11 +44,15 @@ public:
 
 private:
     OoxmlWorksheet& sheetAt(int index);
+    std::optional<formula::Value> decodeStored(int sheet, std::uint32_t index);
 
     OoxmlWorkbook& m_book;
     bool m_fullCalcOnLoad = false;
     // Shared formulas of each sheet: si -> the master's formula index.
     std::vector<std::optional<std::unordered_map<std::uint32_t, std::uint32_t>>> m_masters;
+    // Stored values decoded once, by sheet and cell: lookup tables are read
+    // by many formulas.
+    std::unordered_map<std::uint64_t, std::optional<formula::Value>> m_decoded;
 };
 
 } // namespace phonalyx::spreadsheet::xlsx

@@ -396,7 +396,9 @@ void OoxmlWorksheet::store(CellRef cell, std::int64_t index, std::string_view ty
         appendA1(a, cell);
         return a;
     };
-    if (utf16Length(typed) > kMaxCellTextLength)
+    // UTF-8 never takes fewer bytes than UTF-16 takes units: only a long
+    // text needs counting.
+    if (typed.size() > kMaxCellTextLength && utf16Length(typed) > kMaxCellTextLength)
         throw SpreadsheetError(SpreadsheetError::Kind::Unwritable, m_book.path().string(),
                                "The text for cell " + address() + " on sheet '" + m_info.name +
                                    "' is longer than the 32,767 characters a cell can hold.",
@@ -408,14 +410,20 @@ void OoxmlWorksheet::store(CellRef cell, std::int64_t index, std::string_view ty
                                "The cell " + address() + " on sheet '" + m_info.name +
                                    "' is locked on a protected sheet and cannot be changed.",
                                m_info.partName);
-    const std::string value = adjustTableHeader(cell, typed);
+    // A table's header may take another text; other cells take it as typed.
+    std::string header;
+    std::string_view value = typed;
+    if (!m_tables.empty()) {
+        header = adjustTableHeader(cell, typed);
+        value = header;
+    }
     dropFormulasOver(cell);
     m_book.calculation().cellWritten(*this, cell);
     if (index < 0) {
         if (value.empty())
             m_added.erase({cell.row, cell.column});
         else
-            m_added[{cell.row, cell.column}] = value;
+            m_added[{cell.row, cell.column}] = std::string(value);
         return;
     }
     auto& slot = m_editOf[static_cast<std::size_t>(index)];

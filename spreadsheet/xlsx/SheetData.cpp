@@ -32,6 +32,24 @@ CellType typeOf(std::string_view t)
     throw XmlError("a cell of unknown type \"" + std::string(t) + "\"");
 }
 
+// The reference of a cell's r attribute. Writers put it as "A1"; that form
+// is read here without the general parser, which takes any other.
+std::optional<CellRef> cellReference(std::string_view r) noexcept
+{
+    std::size_t i = 0;
+    std::int32_t column = 0;
+    while (i < r.size() && i < 3 && r[i] >= 'A' && r[i] <= 'Z')
+        column = column * 26 + (r[i++] - 'A' + 1);
+    const std::size_t digits = i;
+    std::int32_t row = 0;
+    while (i < r.size() && i - digits < 7 && r[i] >= '0' && r[i] <= '9')
+        row = row * 10 + (r[i++] - '0');
+    if (digits > 0 && i > digits && i == r.size() && r[digits] != '0' && column <= kMaxColumns &&
+        row <= kMaxRows)
+        return CellRef{row, column};
+    return parseA1(r);
+}
+
 std::uint32_t offset(std::size_t at)
 {
     return static_cast<std::uint32_t>(at);
@@ -162,7 +180,7 @@ private:
             return true;
         });
         if (r) {
-            const auto ref = parseA1(*r);
+            const auto ref = cellReference(*r);
             if (!ref)
                 throw XmlError("a cell with the reference \"" + std::string(*r) + "\"");
             if (ref->row != row)
@@ -216,6 +234,11 @@ private:
         cell.valueBegin = cell.valueEnd = offset(m_scanner.end());
         if (m_scanner.selfClosing())
             return;
+        if (m_scanner.skipToPlainEndTag()) { // a value's text, as nearly always
+            cell.valueEnd = offset(m_scanner.begin());
+            cell.hasValue = true;
+            return;
+        }
         for (auto token = m_scanner.next();; token = m_scanner.next()) {
             if (token == Token::End)
                 throw XmlError("a value is not closed");

@@ -11,7 +11,9 @@
 #include "spreadsheet/core/CellRef.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <map>
 
 namespace phonalyx::spreadsheet::xlsx {
@@ -67,6 +69,94 @@ void appendAttribute(std::string& out, std::string_view name, std::string_view r
     out += quote;
 }
 
+// Whether an attribute's local name is one of a cell's value attributes
+// that a rewrite may drop: t and vm with the value, cm with the formula.
+bool isValueAttribute(std::string_view name, bool typeToo, bool metadataToo)
+{
+    if (const auto colon = name.find(':'); colon != std::string_view::npos)
+        name.remove_prefix(colon + 1);
+    if (name.size() == 1)
+        return typeToo && name[0] == 't';
+    if (name.size() != 2 || name[1] != 'm')
+        return false;
+    return (typeToo && name[0] == 'v') || (metadataToo && name[0] == 'c');
+}
+
+// Byte classes of a start tag: white space, and what ends an element's or
+// an attribute's name.
+enum ByteClass : std::uint8_t { kSpace = 1, kElementNameEnd = 2, kAttributeNameEnd = 4 };
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r'})
+        table[c] = kSpace | kElementNameEnd | kAttributeNameEnd;
+    table['>'] = table['/'] = kElementNameEnd;
+    table['='] = kAttributeNameEnd;
+    return table;
+}();
+
+bool isA(char c, ByteClass byteClass)
+{
+    return (kByteClass[static_cast<unsigned char>(c)] & byteClass) != 0;
+}
+
+// Writes the start of a cell whose start tag at `begin` the reader has
+// already read whole: `<` prefix `c` and its attributes but the dropped
+// ones, without the closing `>`; returns the offset past the original tag.
+// Attributes written ` name="value"` are copied in runs as they stand, the
+// rare others one by one as appendAttribute writes them. A converted sheet
+// rewrites nearly every cell, so this is one pass without a general scan.
+std::size_t appendCellStart(std::string& out, std::string_view xml, std::size_t begin,
+                            const std::string& prefix, bool dropType, bool dropMetadata)
+{
+    out += '<';
+    out += prefix;
+    out += 'c';
+    const char* const data = xml.data();
+    std::size_t i = begin + 1;
+    while (!isA(data[i], kElementNameEnd))
+        ++i;
+    std::size_t runBegin = i, runEnd = i; // kept bytes not yet written
+    for (;;) {
+        while (isA(data[i], kSpace))
+            ++i;
+        if (data[i] == '>' || data[i] == '/')
+            break;
+        const std::size_t nameBegin = i;
+        while (!isA(data[i], kAttributeNameEnd))
+            ++i;
+        const std::string_view name(data + nameBegin, i - nameBegin);
+        const std::size_t nameEnd = i;
+        while (isA(data[i], kAttributeNameEnd))
+            ++i;
+        const char quote = data[i];
+        const std::size_t valueBegin = ++i;
+        while (data[i] != quote) // the reader found the closing quote
+            ++i;
+        const std::string_view value(data + valueBegin, i - valueBegin);
+        ++i;
+        if (isValueAttribute(name, dropType, dropMetadata))
+            continue;
+        const bool asWritten = data[nameBegin - 1] == ' ' && data[nameEnd] == '=' &&
+                               valueBegin == nameEnd + 2 && quote == '"';
+        if (asWritten && runEnd == nameBegin - 1) {
+            runEnd = i;
+            continue;
+        }
+        out.append(data + runBegin, runEnd - runBegin);
+        if (asWritten) {
+            runBegin = nameBegin - 1;
+            runEnd = i;
+        } else {
+            runBegin = runEnd = i;
+            appendAttribute(out, name, value);
+        }
+    }
+    out.append(data + runBegin, runEnd - runBegin);
+    while (data[i] != '>')
+        ++i;
+    return i + 1;
+}
+
 // The type attribute of a calculated result.
 void appendResult(std::string& out, const std::string&, const formula::Value& result)
 {
@@ -120,8 +210,6 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
                                const formula::Value* result) const
 {
     const std::string& p = m_data.prefix;
-    XmlScanner scanner(m_xml, cell.begin);
-    scanner.next();
     const FormulaRecord* formula =
         cell.formula >= 0 ? &m_data.formulas[static_cast<std::size_t>(cell.formula)] : nullptr;
     const bool dropped = formula && m_droppedFormula[static_cast<std::size_t>(cell.formula)];
@@ -129,17 +217,8 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
         writePlainValue(out, cell);
         return;
     }
-    out += '<';
-    out += p;
-    out += 'c';
-    forEachAttribute(scanner.rawAttributes(), [&](std::string_view name, std::string_view raw) {
-        const auto local = localPart(name);
-        if ((value || result) && (local == "t" || local == "vm"))
-            return;
-        if ((value || dropped) && local == "cm")
-            return;
-        appendAttribute(out, name, raw);
-    });
+    const std::size_t startTagEnd =
+        appendCellStart(out, m_xml, cell.begin, p, value || result, value || dropped);
     if (value) {
         if (value->empty())
             out += "/>";
@@ -163,7 +242,7 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
     }
     // The cell keeps its value; only its formula element changes.
     out += '>';
-    const std::size_t contentBegin = scanner.end();
+    const std::size_t contentBegin = startTagEnd;
     const std::size_t contentEnd = m_xml.rfind('<', cell.end - 1); // the cell's end tag
     std::string replacement;
     if (!dropped) {
@@ -201,17 +280,7 @@ void OoxmlWorksheet::writePlainValue(std::string& out, const CellRecord& cell) c
     if (cell.type == CellType::FormulaString && cell.hasValue)
         text = decodeEscapes(valueText(
             std::string_view(m_xml).substr(cell.valueBegin, cell.valueEnd - cell.valueBegin)));
-    XmlScanner scanner(m_xml, cell.begin);
-    scanner.next();
-    out += '<';
-    out += m_data.prefix;
-    out += 'c';
-    forEachAttribute(scanner.rawAttributes(), [&](std::string_view name, std::string_view raw) {
-        const auto local = localPart(name);
-        if (local == "t" || local == "vm" || local == "cm")
-            return;
-        appendAttribute(out, name, raw);
-    });
+    appendCellStart(out, m_xml, cell.begin, m_data.prefix, true, true);
     if (text.empty())
         out += "/>";
     else

@@ -31,17 +31,6 @@ SpreadsheetError damagedPart(const std::string& file, const std::string& part,
                             error.offset());
 }
 
-std::string_view localPart(std::string_view name) noexcept
-{
-    const auto colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-std::string_view XmlScanner::localName() const noexcept
-{
-    return localPart(m_name);
-}
-
 std::string_view XmlScanner::prefix() const noexcept
 {
     const auto colon = m_name.find(':');
@@ -162,6 +151,35 @@ void XmlScanner::skipElement()
             fail("unexpected end of the document");
         }
     }
+}
+
+bool XmlScanner::skipToPlainEndTag()
+{
+    if (m_selfClosing)
+        return false;
+    const char* const data = m_xml.data();
+    const std::size_t size = m_xml.size();
+    const void* found = std::memchr(data + m_pos, '<', size - m_pos);
+    if (!found)
+        return false;
+    const auto lt = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    const std::size_t nameStart = lt + 2;
+    if (nameStart >= size || data[lt + 1] != '/')
+        return false;
+    // "</name>" and nothing else: names hold none of the bytes that end them.
+    std::size_t i = nameStart;
+    while (i < size && !kNameEnd[static_cast<unsigned char>(data[i])] && data[i] != '<' &&
+           data[i] != '"' && data[i] != '\'')
+        ++i;
+    if (i == nameStart || i >= size || data[i] != '>')
+        return false;
+    m_begin = lt;
+    m_name = m_xml.substr(nameStart, i - nameStart);
+    m_attributes = {};
+    m_selfClosing = false;
+    m_cdata = false;
+    m_pos = i + 1;
+    return true;
 }
 
 void appendUnescaped(std::string& out, std::string_view raw)

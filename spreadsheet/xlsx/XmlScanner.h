@@ -72,6 +72,13 @@ public:
     // Skips to the end of the element whose start tag was just read.
     void skipElement();
 
+    // For the element whose start tag was just read: when it holds nothing
+    // but text up to a plain end tag, as a cell's value does, moves onto that
+    // end tag (as next() would after the text) in one step and returns true.
+    // Otherwise (markup, a comment, CDATA, an unusual end tag) moves nowhere
+    // and returns false.
+    bool skipToPlainEndTag();
+
     // Byte offset into the document, for error messages.
     std::size_t position() const noexcept { return m_pos; }
 
@@ -97,7 +104,16 @@ std::string unescaped(std::string_view raw);
 template <typename Fn> void forEachAttribute(std::string_view raw, Fn&& fn);
 
 // The local part of a qualified name ("x:c" -> "c").
-std::string_view localPart(std::string_view qualifiedName) noexcept;
+inline std::string_view localPart(std::string_view qualifiedName) noexcept
+{
+    const auto colon = qualifiedName.find(':');
+    return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
+}
+
+inline std::string_view XmlScanner::localName() const noexcept
+{
+    return localPart(m_name);
+}
 
 } // namespace phonalyx::spreadsheet::xlsx
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 
 namespace phonalyx::spreadsheet::detail {
@@ -54,6 +59,45 @@ TEST(DecimalDigits, KeepsFifteenSignificantDigits)
 {
     for (const DigitsCase& c : kFromDouble)
         EXPECT_EQ(text(DecimalDigits::fromDouble(c.value)), c.digits) << c.value;
+}
+
+// The digits of a 15-digit fixed-precision conversion, the plain way.
+std::string roundedToFifteen(double value)
+{
+    char buffer[40];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14).ptr;
+    std::string digits;
+    const char* p = buffer;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    int exponent = 0;
+    std::from_chars(p[1] == '+' ? p + 2 : p + 1, end, exponent);
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    return digits + "e" + std::to_string(exponent + 1);
+}
+
+TEST(DecimalDigits, AgreeWithAFifteenDigitConversionForEveryKindOfDouble)
+{
+    // Doubles of every bit pattern, short decimals as cells hold them
+    // (prices, percentages, measures) and the ones just beside them.
+    std::mt19937_64 random(17);
+    std::uniform_int_distribution<std::int64_t> cents(0, 100000000);
+    for (int i = 0; i < 300000; ++i) {
+        double values[4];
+        values[0] = std::abs(std::bit_cast<double>(random()));
+        values[1] = static_cast<double>(cents(random)) / 100;
+        values[2] = std::nextafter(values[1], 1e300);
+        values[3] = static_cast<double>(cents(random)) / 1e7 * 1e-3;
+        for (const double value : values) {
+            if (!std::isfinite(value) || !(value > 0))
+                continue;
+            ASSERT_EQ(text(DecimalDigits::fromDouble(value)), roundedToFifteen(value))
+                << std::bit_cast<std::uint64_t>(value);
+        }
+    }
 }
 
 TEST(DecimalDigits, RoundsHalfAwayFromZero)

@@ -68,7 +68,7 @@ TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
         const auto storedSheets = stored->worksheets();
         const auto freshSheets = fresh->worksheets();
         for (std::size_t s = 0; s < storedSheets.size(); ++s) {
-            auto* sheet = dynamic_cast<ods::OdsWorksheet*>(storedSheets[s]);
+            auto* sheet = static_cast<ods::OdsWorksheet*>(storedSheets[s]);
             for (const auto& cell : sheet->layout().formulas) {
                 if (cell.resultType.empty() || cell.rows * cell.columns > 1)
                     continue; // no stored result, or one for several cells

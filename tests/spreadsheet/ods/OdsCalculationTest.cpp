@@ -116,6 +116,27 @@ TEST_F(OdsCalculation, FormulasWithoutCachedResultsShowTheirCalculatedResults)
     EXPECT_EQ(seen, (std::vector<std::string>{"ABC", "20"}));
 }
 
+TEST_F(OdsCalculation, LikeFormulasDownAColumnReadTheirOwnRows)
+{
+    // Formulas that read alike relative to their cells, one that does not,
+    // and a formula cell repeated over two rows, whose text names the same
+    // cell from both.
+    const std::string column = row(valueCell("float", "2", "2") + formulaCell("of:=[.A1]*2")) +
+                               row(valueCell("float", "3", "3") + formulaCell("of:=[.A2]*2")) +
+                               row(valueCell("float", "4", "4") + formulaCell("of:=[.A1]*2")) +
+                               row(valueCell("float", "5", "5") + formulaCell("of:=[.A4]*2")) +
+                               row(textCell("") + formulaCell("of:=[.A2]+1"), 2);
+    const auto book = open(OdsBuilder().table("Column", column));
+    Worksheet& sheet = book->activeSheet();
+    std::vector<std::string> shown;
+    for (int r = 1; r <= 6; ++r)
+        shown.push_back(sheet.text({r, 2}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"4", "6", "4", "10", "4", "4"}));
+    sheet.setValue({2, 1}, "7");
+    EXPECT_EQ(sheet.text({2, 2}), "14");
+    EXPECT_EQ(sheet.text({6, 2}), "8");
+}
+
 TEST_F(OdsCalculation, DependentsReadAfterTheirPrecedentsWereWrittenShowFreshResults)
 {
     // A full name after the first and last names, and a count of it, with

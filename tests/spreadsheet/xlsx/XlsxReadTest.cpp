@@ -112,6 +112,41 @@ TEST(XlsxRead, CellsWithoutReferencesFollowTheirNeighbours)
     EXPECT_EQ(sheet.usedRect(), (CellRect{3, 1, 4, 4}));
 }
 
+TEST(XlsxRead, ValuesAndReferencesReadTheSameHoweverTheyAreWritten)
+{
+    // The usual forms take a quicker way than the rest; both must agree.
+    struct Case {
+        const char* cell;
+        const char* at;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"<c r=\"B2\"><v>12</v></c>", "B2", "12"},
+        {"<c r=\"B2\"><v >12</v ></c>", "B2", "12"},
+        {"<c r=\"B2\" t=\"str\"><v>a &amp; b</v></c>", "B2", "a & b"},
+        {"<c r=\"B2\"><v></v></c>", "B2", ""},
+        {"<c r=\"B2\"><v/></c>", "B2", ""},
+        {"<c r=\"$B$2\"><v>7</v></c>", "B2", "7"},
+        {"<c r=\"b2\"><v>7</v></c>", "B2", "7"},
+        {"<c r=\"XFD2\"><v>7</v></c>", "XFD2", "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        TempDir dir;
+        std::unique_ptr<Workbook> book;
+        try {
+            book = openBuilt(dir, WorkbookBuilder().sheet("S", std::string("<row r=\"2\">") +
+                                                                   c.cell + "</row>"));
+            auto& sheet = book->activeSheet();
+            const auto at = parseA1(c.at);
+            ASSERT_TRUE(at);
+            EXPECT_EQ(sheet.text(*at), c.text);
+        } catch (const SpreadsheetError& error) {
+            ADD_FAILURE() << error.what();
+        }
+    }
+}
+
 TEST(XlsxRead, VisitsOnlyTheRectangleInRowOrder)
 {
     TempDir dir;

@@ -118,6 +118,36 @@ TEST_F(XlsxWrite, EmptyTextLeavesABlankCellWithItsStyle)
     EXPECT_EQ(reopen()->activeSheet().text({1, 1}), "");
 }
 
+TEST_F(XlsxWrite, AWrittenCellKeepsItsOtherAttributesHoweverTheyAreWritten)
+{
+    // The value's type and metadata go; every other attribute stays, as
+    // written where it reads ` name="value"`, and in that form otherwise.
+    struct Case {
+        const char* startTag;
+        const char* written;
+    };
+    const std::vector<Case> cases = {
+        {"<c r=\"A1\" s=\"1\" t=\"s\" vm=\"2\" cm=\"3\">", "<c r=\"A1\" s=\"1\" t=\"inlineStr\">"},
+        {"<c t=\"s\" r=\"A1\" s=\"1\">", "<c r=\"A1\" s=\"1\" t=\"inlineStr\">"},
+        {"<c r='A1' s = \"1\"\n t=\"s\">", "<c r=\"A1\" s=\"1\" t=\"inlineStr\">"},
+        {"<c\tr=\"A1\"\tt=\"s\"  s=\"1\">", "<c r=\"A1\" s=\"1\" t=\"inlineStr\">"},
+        {"<c r=\"A1\" x14ac:dyDescent=\"0.25\" t=\"s\" ph=\"a>b\">",
+         "<c r=\"A1\" x14ac:dyDescent=\"0.25\" ph=\"a>b\" t=\"inlineStr\">"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startTag);
+        auto book = open(WorkbookBuilder()
+                             .sharedStrings({"<t>FLOWERS</t>"})
+                             .sheet("S", row(1, std::string(c.startTag) + "<v>0</v></c>")));
+        EXPECT_EQ(book->activeSheet().text({1, 1}), "FLOWERS");
+        book->activeSheet().setValue({1, 1}, "3569377");
+        book->saveAs(m_out);
+        EXPECT_THAT(unzip(m_out).at("xl/worksheets/sheet1.xml"),
+                    HasSubstr(std::string(c.written) + "<is><t>3569377</t></is></c>"));
+        EXPECT_EQ(reopen()->activeSheet().text({1, 1}), "3569377");
+    }
+}
+
 TEST_F(XlsxWrite, TextThatXmlCannotCarryIsEscaped)
 {
     auto book = open(WorkbookBuilder().sheet("S", row(1, "<c r=\"A1\"><v>1</v></c>")));
