@@ -17,8 +17,13 @@ namespace phonalyx::spreadsheet::xls {
 namespace rt {
 inline constexpr std::uint16_t Formula = 0x0006;
 inline constexpr std::uint16_t Eof = 0x000A;
+inline constexpr std::uint16_t CalcCount = 0x000C;
+inline constexpr std::uint16_t CalcMode = 0x000D;
 inline constexpr std::uint16_t Protect = 0x0012;
+inline constexpr std::uint16_t ExternSheet = 0x0017;
+inline constexpr std::uint16_t Name = 0x0018;
 inline constexpr std::uint16_t DateMode = 0x0022;
+inline constexpr std::uint16_t ExternName = 0x0023;
 inline constexpr std::uint16_t FilePass = 0x002F;
 inline constexpr std::uint16_t Continue = 0x003C;
 inline constexpr std::uint16_t Window1 = 0x003D;
@@ -33,6 +38,7 @@ inline constexpr std::uint16_t Xf = 0x00E0;
 inline constexpr std::uint16_t Sst = 0x00FC;
 inline constexpr std::uint16_t LabelSst = 0x00FD;
 inline constexpr std::uint16_t ExtSst = 0x00FF;
+inline constexpr std::uint16_t SupBook = 0x01AE;
 inline constexpr std::uint16_t RecalcId = 0x01C1;
 inline constexpr std::uint16_t Dimensions = 0x0200;
 inline constexpr std::uint16_t Blank = 0x0201;

@@ -1,7 +1,9 @@
 #include "BiffWorkbook.h"
 
+#include "XlsCalculationSource.h"
 #include "spreadsheet/core/AtomicFile.h"
 #include "spreadsheet/core/SpreadsheetError.h"
+#include "spreadsheet/formula/WorkbookCalculation.h"
 
 #include <algorithm>
 
@@ -33,6 +35,32 @@ BiffWorkbook::BiffWorkbook(std::filesystem::path path, CompoundFile file,
 {
     m_stream = m_file.entries()[m_workbookId].content;
     readGlobals();
+}
+
+BiffWorkbook::~BiffWorkbook() = default;
+
+formula::WorkbookCalculation& BiffWorkbook::calculation()
+{
+    if (!m_calculation) {
+        m_calculationSource = std::make_unique<XlsCalculationSource>(*this);
+        m_calculation = std::make_unique<formula::WorkbookCalculation>(*m_calculationSource);
+        if (m_recalculateAll)
+            m_calculation->recalculateEverything();
+    }
+    return *m_calculation;
+}
+
+XlsCalculationSource& BiffWorkbook::calculationSource()
+{
+    calculation();
+    return *m_calculationSource;
+}
+
+void BiffWorkbook::recalculateEverything()
+{
+    m_recalculateAll = true;
+    if (m_calculation)
+        m_calculation->recalculateEverything();
 }
 
 void BiffWorkbook::damaged(const std::string& what, std::uint64_t offset) const
@@ -132,6 +160,22 @@ void BiffWorkbook::readGlobals()
         case rt::RecalcId:
             m_recalcId = r.offset;
             break;
+        case rt::Name:
+            m_links.readName(r);
+            break;
+        case rt::SupBook:
+            m_links.readSupBook(r);
+            break;
+        case rt::ExternName:
+            m_links.readExternName(r);
+            break;
+        case rt::ExternSheet: {
+            std::vector<Record> pieces{r};
+            while (cursor.peekType() == rt::Continue)
+                pieces.push_back(cursor.next());
+            m_links.readExternSheet(pieces);
+            break;
+        }
         default:
             break;
         }
@@ -141,6 +185,10 @@ void BiffWorkbook::readGlobals()
         }
     }
 
+    std::vector<std::string> sheetNames;
+    for (const auto& d : declared)
+        sheetNames.push_back(d.name);
+    m_links.setSheetNames(std::move(sheetNames));
     for (std::size_t i = 0; i < declared.size(); ++i) {
         const auto& d = declared[i];
         const BiffWorksheet::Kind kind = d.type == 2   ? BiffWorksheet::Kind::Chart
@@ -179,6 +227,14 @@ Worksheet& BiffWorkbook::activeSheet()
                                name);
     }
     return *m_sheets[tab];
+}
+
+int BiffWorkbook::tabIndex(const BiffWorksheet& sheet) const
+{
+    for (std::size_t i = 0; i < m_sheets.size(); ++i)
+        if (m_sheets[i].get() == &sheet)
+            return static_cast<int>(i);
+    return -1;
 }
 
 const NumberFormat& BiffWorkbook::numberFormat(std::uint16_t xf) const

@@ -1,7 +1,9 @@
 #include "BiffWorksheet.h"
 
 #include "BiffWorkbook.h"
+#include "XlsCalculationSource.h"
 #include "spreadsheet/core/SpreadsheetError.h"
+#include "spreadsheet/formula/WorkbookCalculation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -321,6 +323,8 @@ void BiffWorksheet::readCells(RecordCursor& cursor)
                         m_strays.push_back({key(c.row, c.column), pieces.front().offset,
                                             stringEnd - pieces.front().offset});
                     end = stringEnd;
+                } else {
+                    c.result = Result::None;
                 }
                 c.string = static_cast<std::uint32_t>(m_texts.size());
                 m_texts.push_back(std::move(text));
@@ -455,6 +459,7 @@ void BiffWorksheet::appendResult(const Cell& c, std::string& out) const
         out += errorText(c.boolErr);
         return;
     case Result::Empty:
+    case Result::None:
         return;
     }
 }
@@ -489,7 +494,36 @@ void BiffWorksheet::appendText(const Cell& c, std::string& out) const
         out += c.isError ? errorText(c.boolErr) : (c.boolErr ? "TRUE" : "FALSE");
         return;
     case CellKind::Formula:
+        // A formula shows its calculated result where the cached one does not stand.
+        if (const auto value = m_book.calculation().displayedValue(
+                tab(), m_book.calculationSource().sourceCell(*this, c))) {
+            appendValue(*value, c.xf, out);
+            return;
+        }
         appendResult(c, out);
+        return;
+    }
+}
+
+void BiffWorksheet::appendValue(const formula::Value& value, std::uint16_t xf,
+                                std::string& out) const
+{
+    switch (value.type()) {
+    case formula::Value::Type::Number:
+        m_book.numberFormat(xf).format(value.asNumber(), m_book.dateSystem(), out);
+        return;
+    case formula::Value::Type::Text:
+        // An empty text shows nothing, padded format or not, as a cached one does.
+        if (!value.asText().empty())
+            out += m_book.numberFormat(xf).formatText(value.asText());
+        return;
+    case formula::Value::Type::Boolean:
+        out += value.asBoolean() ? "TRUE" : "FALSE";
+        return;
+    case formula::Value::Type::Error:
+        out += formula::errorText(value.asError());
+        return;
+    default:
         return;
     }
 }
@@ -654,6 +688,9 @@ void BiffWorksheet::store(Cell* cell, CellRef at, std::string_view value)
         freezeBlockAround(*cell);
     }
     storeString(*cell, value);
+    // What reads this cell, directly or through other formulas, is
+    // calculated again when next read.
+    m_book.calculation().cellWritten(tab(), at);
 }
 
 } // namespace phonalyx::spreadsheet::xls

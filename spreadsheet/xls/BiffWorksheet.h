@@ -5,9 +5,11 @@
 
 #include "BiffRecords.h"
 #include "spreadsheet/core/Worksheet.h"
+#include "spreadsheet/formula/Value.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -40,11 +42,25 @@ public:
     // Each shared string a cell of this sheet refers to, counted once per cell.
     void countStringReferences(std::vector<std::uint32_t>& counts) const;
 
+    // A formula cell's formula as the engine reads it.
+    struct StoredFormula {
+        std::string text;       // without "="; empty when it cannot be read back
+        std::string unreadable; // why it cannot (a data table, a macro token)
+        bool array = false;     // a cell of the array formula over `arrayBlock`
+        CellRect arrayBlock;
+        bool alwaysCalc = false; // the file asks for it to be calculated on every load
+    };
+    // nullopt for a cell that holds no formula. Throws SpreadsheetError
+    // (Damaged) naming the cell when its tokens are broken.
+    std::optional<StoredFormula> storedFormula(CellRef cell);
+
     // Appends the sheet's substream to `out` (at stream offset `at`): copied
     // whole with its INDEX moved when nothing changed, rebuilt otherwise.
     void write(std::string& out, std::uint32_t at);
 
 private:
+    friend class XlsCalculationSource;
+
     enum class CellKind : std::uint8_t {
         Blank,
         Number,
@@ -53,7 +69,8 @@ private:
         BoolErr,
         Formula
     };
-    enum class Result : std::uint8_t { Number, String, Boolean, Error, Empty };
+    // None: a text result whose STRING record is missing, so no result is stored.
+    enum class Result : std::uint8_t { Number, String, Boolean, Error, Empty, None };
     enum class Source : std::uint8_t { Single, MulRk, MulBlank };
     enum class Edit : std::uint8_t { None, Written, WrittenBlank, Frozen };
 
@@ -97,6 +114,14 @@ private:
         return (static_cast<std::int64_t>(row) << 16) | column;
     }
     [[noreturn]] void damaged(const std::string& what, std::uint64_t offset) const;
+    // The sheet's place among all sheets, as formulas and the calculation number it.
+    int tab() const;
+    // The formula a formula cell holds, whether or not it was written over since.
+    StoredFormula readFormula(const Cell& cell) const;
+    // The ARRAY record a cell's PtgExp points to, or null.
+    const Anchored* arrayOf(const Cell& cell) const;
+    // The text of a calculated value in the cell's format.
+    void appendValue(const formula::Value& value, std::uint16_t xf, std::string& out) const;
     void readCells(RecordCursor& cursor);
     // The bytes of a cell's record with the CONTINUE and STRING records that
     // belong to it.
@@ -118,12 +143,14 @@ private:
     // The save.
     void prepareFormulasForSave();
     void writeRebuilt(std::string& out, std::uint32_t at);
-    void writeCell(std::string& out, const Cell& cell,
+    // Returns whether a kept formula's cached result was replaced by a fresh one.
+    bool writeCell(std::string& out, const Cell& cell,
                    const std::vector<std::uint32_t>& brokenMulti);
     void writeFormulaBlocks(std::string& out, const Cell& cell) const;
-    void writeAttached(std::string& out, const Cell& cell) const;
+    void writeAttached(std::string& out, const Cell& cell, bool freshResult) const;
 
     BiffWorkbook& m_book;
+    mutable int m_tab = -1;
     std::string m_name;
     Kind m_kind = Kind::Worksheet;
     std::uint32_t m_bof = 0;

@@ -4,8 +4,11 @@
 
 #include "BiffWorkbook.h"
 #include "BiffWorksheet.h"
+#include "XlsCalculationSource.h"
+#include "spreadsheet/formula/WorkbookCalculation.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace phonalyx::spreadsheet::xls {
 namespace {
@@ -28,6 +31,88 @@ std::string cellRecord(std::uint16_t type, std::int32_t row, std::uint16_t colum
     writeU16(p + 6, column);
     writeU16(p + 8, xf);
     return out;
+}
+
+std::uint8_t errorByte(formula::ErrorCode code)
+{
+    switch (code) {
+    case formula::ErrorCode::Null:
+        return 0x00;
+    case formula::ErrorCode::Div0:
+        return 0x07;
+    case formula::ErrorCode::Ref:
+        return 0x17;
+    case formula::ErrorCode::Name:
+        return 0x1D;
+    case formula::ErrorCode::Num:
+        return 0x24;
+    case formula::ErrorCode::NA:
+        return 0x2A;
+    case formula::ErrorCode::GettingData:
+        return 0x2B;
+    default:
+        return 0x0F; // #VALUE!, and errors the format cannot hold
+    }
+}
+
+// Writes `value` as a FORMULA record's cached result (the 8 bytes at
+// `result`); a text result's characters go in a STRING record, appended to
+// `strings` with CONTINUE records where it does not fit one.
+void storeResult(std::uint8_t* result, const formula::Value& value, std::string& strings)
+{
+    auto special = [&](std::uint8_t type, std::uint8_t data) {
+        std::memset(result, 0, 8);
+        result[0] = type;
+        result[2] = data;
+        writeU16(result + 6, 0xFFFF);
+    };
+    switch (value.type()) {
+    case formula::Value::Type::Text: {
+        if (value.asText().empty()) {
+            special(3, 0);
+            return;
+        }
+        special(0, 0);
+        const std::u16string units = utf16(value.asText());
+        const bool wide =
+            std::any_of(units.begin(), units.end(), [](char16_t u) { return u > 0xFF; });
+        const std::size_t width = wide ? 2 : 1;
+        constexpr std::size_t kMaxBody = 8224;
+        std::string body;
+        body += static_cast<char>(units.size() & 0xFF);
+        body += static_cast<char>(units.size() >> 8);
+        body += static_cast<char>(wide ? 1 : 0);
+        std::uint16_t type = rt::String;
+        for (const char16_t unit : units) {
+            if (body.size() + width > kMaxBody) {
+                appendRecord(strings, type, body);
+                type = rt::Continue;
+                body.assign(1, static_cast<char>(wide ? 1 : 0));
+            }
+            body += static_cast<char>(unit & 0xFF);
+            if (wide)
+                body += static_cast<char>(unit >> 8);
+        }
+        appendRecord(strings, type, body);
+        return;
+    }
+    case formula::Value::Type::Boolean:
+        special(1, value.asBoolean() ? 1 : 0);
+        return;
+    case formula::Value::Type::Error:
+        special(2, errorByte(value.asError()));
+        return;
+    case formula::Value::Type::Number: {
+        const double number = value.asNumber();
+        std::uint64_t bits;
+        std::memcpy(&bits, &number, sizeof bits);
+        writeU64(result, bits);
+        return;
+    }
+    default: // a blank shows as 0
+        std::memset(result, 0, 8);
+        return;
+    }
 }
 
 } // namespace
@@ -137,14 +222,15 @@ void BiffWorksheet::writeFormulaBlocks(std::string& out, const Cell& cell) const
     }
 }
 
-void BiffWorksheet::writeAttached(std::string& out, const Cell& cell) const
+void BiffWorksheet::writeAttached(std::string& out, const Cell& cell, bool freshResult) const
 {
     const std::string_view stream = m_book.stream();
-    const bool keepsFormula = cell.kind == CellKind::Formula && cell.edit == Edit::None;
+    const bool keepsFormula =
+        cell.kind == CellKind::Formula && cell.edit == Edit::None && !freshResult;
     const auto [first, last] = m_straysAt.equal_range(key(cell.row, cell.column));
     for (auto it = first; it != last; ++it) {
         const Stray& s = m_strays[it->second];
-        // A cached formula text goes with its formula.
+        // A cached formula text goes with its formula, or with its old result.
         if (!keepsFormula &&
             readU16(reinterpret_cast<const std::uint8_t*>(stream.data()) + s.record) == rt::String)
             continue;
@@ -152,7 +238,7 @@ void BiffWorksheet::writeAttached(std::string& out, const Cell& cell) const
     }
 }
 
-void BiffWorksheet::writeCell(std::string& out, const Cell& c,
+bool BiffWorksheet::writeCell(std::string& out, const Cell& c,
                               const std::vector<std::uint32_t>& brokenMulti)
 {
     const std::string_view stream = m_book.stream();
@@ -179,29 +265,30 @@ void BiffWorksheet::writeCell(std::string& out, const Cell& c,
     switch (c.edit) {
     case Edit::Written:
         labelSst(c.string);
-        return;
+        return false;
     case Edit::WrittenBlank:
         blank();
-        return;
+        return false;
     case Edit::Frozen:
         switch (c.result) {
         case Result::Number:
             number(c.number);
-            return;
+            return false;
         case Result::String:
             labelSst(c.string);
-            return;
+            return false;
         case Result::Boolean:
             boolErr(c.boolErr, false);
-            return;
+            return false;
         case Result::Error:
             boolErr(c.boolErr, true);
-            return;
+            return false;
         case Result::Empty:
+        case Result::None:
             blank();
-            return;
+            return false;
         }
-        return;
+        return false;
     case Edit::None:
         break;
     }
@@ -215,7 +302,7 @@ void BiffWorksheet::writeCell(std::string& out, const Cell& c,
                    c.column) {
             out.append(recordBytes(c)); // the record, once, at its first cell
         }
-        return;
+        return false;
     }
     // A formula's shared, array or table record comes between it and the
     // STRING record of its cached text.
@@ -229,9 +316,27 @@ void BiffWorksheet::writeCell(std::string& out, const Cell& c,
         writeU16(token + 1, static_cast<std::uint16_t>(moved->second >> 16));
         writeU16(token + 3, static_cast<std::uint16_t>(moved->second & 0xFFFF));
     }
+    // A kept formula stores its fresh result for programs that read cached
+    // results; the STRING record of a text result follows its blocks.
+    std::optional<formula::Value> fresh;
+    if (c.kind == CellKind::Formula)
+        fresh = m_book.calculation().resultToStore(tab(),
+                                                   m_book.calculationSource().sourceCell(*this, c));
+    std::string strings;
+    if (fresh)
+        storeResult(bytesAt(out, start + 4 + 6), *fresh, strings);
+    else if (c.kind == CellKind::Formula && c.result == Result::None)
+        // A text result without its STRING record: readers expect one, so
+        // the cell stores an empty text until it is calculated again.
+        storeResult(bytesAt(out, start + 4 + 6), formula::Value::text(std::string()), strings);
     if (c.kind == CellKind::Formula)
         writeFormulaBlocks(out, c);
-    out.append(bytes.substr(recordEnd));
+    if (!fresh) {
+        out.append(bytes.substr(recordEnd));
+        return false;
+    }
+    out += strings;
+    return true;
 }
 
 void BiffWorksheet::writeRebuilt(std::string& out, std::uint32_t at)
@@ -373,8 +478,8 @@ void BiffWorksheet::writeRebuilt(std::string& out, std::uint32_t at)
                 ++recorded;
             }
             for (; c && c->row == row; c = peek()) {
-                writeCell(out, *c, brokenMulti);
-                writeAttached(out, *c);
+                const bool fresh = writeCell(out, *c, brokenMulti);
+                writeAttached(out, *c, fresh);
                 advance(c);
             }
         }

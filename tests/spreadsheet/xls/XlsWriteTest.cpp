@@ -38,23 +38,9 @@ protected:
         EXPECT_EQ(biff::checkWorkbookStream(saved.stream), std::vector<std::string>{});
         return saved;
     }
-    // The records of the first worksheet's substream, as (type, body).
     static std::vector<std::pair<std::uint16_t, std::string>> sheetRecords(const std::string& s)
     {
-        std::vector<std::pair<std::uint16_t, std::string>> out;
-        int bofs = 0;
-        for (std::size_t at = 0; at + 4 <= s.size();) {
-            const auto type = static_cast<std::uint16_t>(
-                static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
-            const std::size_t length = static_cast<unsigned char>(s[at + 2]) |
-                                       (static_cast<unsigned char>(s[at + 3]) << 8);
-            if (type == 0x0809)
-                ++bofs;
-            if (bofs == 2)
-                out.emplace_back(type, s.substr(at + 4, length));
-            at += 4 + length;
-        }
-        return out;
+        return biff::sheetRecords(s);
     }
     static int count(const std::vector<std::pair<std::uint16_t, std::string>>& records,
                      std::uint16_t type)
