@@ -4,6 +4,8 @@
 #include "XmlSplice.h"
 #include "spreadsheet/core/AsciiCase.h"
 
+#include <optional>
+
 namespace phonalyx::spreadsheet::xlsx {
 
 std::vector<ContentTypeOverride> parseContentTypeOverrides(std::string_view xml)
@@ -44,6 +46,9 @@ std::string contentTypeOf(std::string_view xml, std::string_view partName)
         dot == std::string::npos || part.find('/', dot) != std::string::npos ? std::string()
                                                                              : part.substr(dot + 1);
     std::string byExtension;
+    std::optional<std::string> overridden;
+    // The whole part is read even after the answer is found, so that a
+    // damaged part is refused when the package opens, not when it is saved.
     XmlScanner scanner(xml);
     for (auto token = scanner.next(); token != XmlScanner::Token::End; token = scanner.next()) {
         if (token != XmlScanner::Token::StartTag)
@@ -53,15 +58,15 @@ std::string contentTypeOf(std::string_view xml, std::string_view partName)
             std::string name = unescaped(scanner.attribute("PartName").value_or(""));
             if (!name.empty() && name.front() == '/')
                 name.erase(0, 1);
-            if (equalsIgnoringAsciiCase(name, part))
-                return unescaped(scanner.attribute("ContentType").value_or(""));
+            if (!overridden && equalsIgnoringAsciiCase(name, part))
+                overridden = unescaped(scanner.attribute("ContentType").value_or(""));
         } else if (local == "Default" && !extension.empty() &&
                    equalsIgnoringAsciiCase(unescaped(scanner.attribute("Extension").value_or("")),
                                            extension)) {
             byExtension = unescaped(scanner.attribute("ContentType").value_or(""));
         }
     }
-    return byExtension;
+    return overridden.value_or(byExtension);
 }
 
 std::string withoutOverride(std::string_view xml, std::string_view partName)

@@ -81,6 +81,16 @@ std::string contentTypeOfMainPart(const std::string& type)
     return phonalyx::test::zipBytes(parts);
 }
 
+// A package whose [Content_Types].xml breaks after the Override of the main part.
+std::string contentTypesBrokenAtTheEnd()
+{
+    auto parts = WorkbookBuilder().sheet("S", "").parts();
+    for (auto& p : parts)
+        if (p.name == "[Content_Types].xml")
+            p.content.replace(p.content.rfind("</Types>"), 8, "<Default Extension=\"x\" <b/>");
+    return phonalyx::test::zipBytes(parts);
+}
+
 // A package whose extra parts declare these inflated sizes.
 std::string withPartsDeclaring(std::size_t count, std::uint32_t size)
 {
@@ -126,6 +136,9 @@ TEST(XlsxBadInput, EachFailsWithAClearError)
         {"malformed sheet",
          withPart(sheetPart, "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"),
          Kind::Damaged, sheetPart, true},
+        // Found when the package opens, not only when it is saved.
+        {"content types malformed after the main part's entry", contentTypesBrokenAtTheEnd(),
+         Kind::Damaged, "[Content_Types].xml", true},
         {"malformed workbook",
          withPart("xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\"/"),
          Kind::Damaged, "xl/workbook.xml", true},
