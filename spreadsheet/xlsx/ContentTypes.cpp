@@ -48,7 +48,7 @@ std::string contentTypeOf(std::string_view xml, std::string_view partName)
     std::string byExtension;
     std::optional<std::string> overridden;
     // The whole part is read even after the answer is found, so that a
-    // damaged part is refused when the package opens, not when it is saved.
+    // damaged part is refused when the package opens.
     XmlScanner scanner(xml);
     for (auto token = scanner.next(); token != XmlScanner::Token::End; token = scanner.next()) {
         if (token != XmlScanner::Token::StartTag)

@@ -83,8 +83,12 @@ void OoxmlWorkbook::readPackage()
         fail(SpreadsheetError::Kind::UnsupportedFormat,
              "The package has no main document; it is not a workbook.", "_rels/.rels");
     const std::string contentType =
-        parsePart(std::string(kContentTypesPart),
-                  [&](const std::string& xml) { return contentTypeOf(xml, m_workbookPart); });
+        parsePart(std::string(kContentTypesPart), [&](const std::string& xml) {
+            // The save edits the Override elements: a damaged one is refused
+            // now, before any work is done, not when the result is saved.
+            parseContentTypeOverrides(xml);
+            return contentTypeOf(xml, m_workbookPart);
+        });
     if (contentType.find(".binary.") != std::string::npos || m_workbookPart.ends_with(".bin"))
         fail(SpreadsheetError::Kind::UnsupportedFormat,
              "The file is a binary workbook (.xlsb); its format is not supported.");

@@ -11,7 +11,9 @@
 #include "spreadsheet/xls/CompoundFile.h"
 #include "tests/spreadsheet/xlsx/ExternalChecks.h"
 #include "tests/spreadsheet/xlsx/TempDir.h"
+#include "tests/spreadsheet/xlsx/TestPackage.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RenderedCells.h"
 
 #include <gtest/gtest.h>
 
@@ -44,52 +46,6 @@ std::optional<SpreadsheetError::Kind> expectedRefusal(const std::string& name)
     if (name == "sheet_visibility5.xls") // Excel 5.0/95
         return SpreadsheetError::Kind::UnsupportedFormat;
     return std::nullopt;
-}
-
-// Rows of fields of a CSV file as LibreOffice writes it.
-std::vector<std::vector<std::string>> readCsv(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
-    std::vector<std::vector<std::string>> rows(1);
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                field += text[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            rows.back().push_back(std::move(field));
-            field.clear();
-        } else if (c == '\n') {
-            rows.back().push_back(std::move(field));
-            field.clear();
-            rows.emplace_back();
-        } else {
-            field += c;
-        }
-    }
-    if (!rows.back().empty() || !field.empty())
-        rows.back().push_back(field);
-    else
-        rows.pop_back();
-    return rows;
-}
-
-std::string csvField(const std::vector<std::vector<std::string>>& rows, CellRef cell)
-{
-    const auto r = static_cast<std::size_t>(cell.row - 1);
-    const auto c = static_cast<std::size_t>(cell.column - 1);
-    return r < rows.size() && c < rows[r].size() ? rows[r][c] : std::string();
 }
 
 // A format that pads its text section (accounting's _(@_)) shows blanks
@@ -125,13 +81,7 @@ bool knownDifference(const std::string& file, const std::string& sheet, const st
     // A text formula LibreOffice recalculates: TEXT(4%, ...) gives "4." in Excel.
     if (file == "15228.xls" && sheet == "IntDiscAdjExp" && ours.ends_with("4.%"))
         return true;
-    // General numbers: Excel shows 11 characters, LibreOffice 15 digits.
-    char* oursEnd = nullptr;
-    char* theirsEnd = nullptr;
-    const double a = std::strtod(ours.c_str(), &oursEnd);
-    const double b = std::strtod(libreOffice.c_str(), &theirsEnd);
-    return !ours.empty() && !libreOffice.empty() && *oursEnd == '\0' && *theirsEnd == '\0' &&
-           std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+    return phonalyx::test::sameGeneralNumber(ours, libreOffice);
 }
 
 } // namespace
@@ -149,24 +99,13 @@ TEST(XlsRealWorkbooks, ShowWhatLibreOfficeShows)
         for (Worksheet* sheet : book->worksheets()) {
             const auto csv = rendered / name / (sheet->name() + ".csv");
             ASSERT_TRUE(std::filesystem::exists(csv)) << sheet->name();
-            const auto rows = readCsv(csv);
-            CellRect rect = sheet->usedRect();
-            rect.lastRow =
-                std::max<std::int32_t>(rect.lastRow, static_cast<std::int32_t>(rows.size()));
-            for (std::int32_t r = 1; r <= rect.lastRow; ++r) {
-                std::int32_t columns = rect.lastColumn;
-                if (static_cast<std::size_t>(r - 1) < rows.size())
-                    columns = std::max<std::int32_t>(
-                        columns,
-                        static_cast<std::int32_t>(rows[static_cast<std::size_t>(r - 1)].size()));
-                for (std::int32_t c = 1; c <= columns; ++c) {
-                    const std::string ours = sheet->text({r, c});
-                    const std::string theirs = csvField(rows, {r, c});
-                    if (ours != theirs && !knownDifference(name, sheet->name(), ours, theirs))
-                        ADD_FAILURE() << sheet->name() << "!" << toA1(CellRef{r, c}) << " shows '"
-                                      << ours << "', LibreOffice '" << theirs << "'";
-                }
-            }
+            int compared = 0;
+            for (const auto& d : phonalyx::test::differences(
+                     phonalyx::test::shownCells(*sheet),
+                     phonalyx::test::csvCells(phonalyx::test::readBytes(csv)), compared))
+                if (!knownDifference(name, sheet->name(), d.ours, d.theirs))
+                    ADD_FAILURE() << sheet->name() << "!" << d.cell << " shows '" << d.ours
+                                  << "', LibreOffice '" << d.theirs << "'";
         }
     }
 }
@@ -271,16 +210,17 @@ TEST(XlsRealWorkbooks, ConvertKeepingEverythingElse)
     const auto libreOffice = phonalyx::test::convertWithLibreOffice(outputs, csvDir);
     if (!libreOffice)
         GTEST_SKIP() << "LibreOffice (soffice) not found; its check of the outputs skipped";
-    std::map<std::string, std::vector<std::vector<std::string>>> sheetsRead;
+    std::map<std::string, phonalyx::test::CellTexts> sheetsRead;
     for (const auto& [name, written] : writtenByFile) {
         const std::string base = std::filesystem::path(name).stem().string();
         for (const auto& w : written) {
             const auto csv = csvDir / (base + "-" + w.sheet + ".csv");
             ASSERT_TRUE(std::filesystem::exists(csv)) << "LibreOffice did not load " << name;
-            auto& rows = sheetsRead[csv.string()];
-            if (rows.empty())
-                rows = readCsv(csv);
-            EXPECT_EQ(trimmed(csvField(rows, w.cell)), w.text)
+            auto& cells = sheetsRead[csv.string()];
+            if (cells.empty())
+                cells = phonalyx::test::csvCells(phonalyx::test::readBytes(csv));
+            const auto shown = cells.find(toA1(w.cell));
+            EXPECT_EQ(trimmed(shown == cells.end() ? "" : shown->second), w.text)
                 << "LibreOffice: " << name << " " << w.sheet << "!" << toA1(w.cell);
         }
     }
