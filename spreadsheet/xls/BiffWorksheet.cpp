@@ -1,5 +1,6 @@
 #include "BiffWorksheet.h"
 
+#include "BiffErrors.h"
 #include "BiffWorkbook.h"
 #include "XlsCalculationSource.h"
 #include "spreadsheet/core/SpreadsheetError.h"
@@ -30,28 +31,10 @@ double rkValue(std::uint32_t rk)
     return (rk & 0x01) ? value / 100 : value;
 }
 
+// A stored error byte as the cell shows it; #N/A for a byte that is none.
 const char* errorText(std::uint8_t code)
 {
-    switch (code) {
-    case 0x00:
-        return "#NULL!";
-    case 0x07:
-        return "#DIV/0!";
-    case 0x0F:
-        return "#VALUE!";
-    case 0x17:
-        return "#REF!";
-    case 0x1D:
-        return "#NAME?";
-    case 0x24:
-        return "#NUM!";
-    case 0x2A:
-        return "#N/A";
-    case 0x2B:
-        return "#GETTING_DATA";
-    default:
-        return "#N/A";
-    }
+    return formula::errorText(errorOfByte(code).value_or(formula::ErrorCode::NA)).data();
 }
 
 } // namespace

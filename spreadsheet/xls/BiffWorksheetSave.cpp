@@ -2,6 +2,7 @@
 // otherwise its cell table is rebuilt row block by row block, with the INDEX
 // and DBCELL offsets that let readers find the rows.
 
+#include "BiffErrors.h"
 #include "BiffWorkbook.h"
 #include "BiffWorksheet.h"
 #include "XlsCalculationSource.h"
@@ -31,28 +32,6 @@ std::string cellRecord(std::uint16_t type, std::int32_t row, std::uint16_t colum
     writeU16(p + 6, column);
     writeU16(p + 8, xf);
     return out;
-}
-
-std::uint8_t errorByte(formula::ErrorCode code)
-{
-    switch (code) {
-    case formula::ErrorCode::Null:
-        return 0x00;
-    case formula::ErrorCode::Div0:
-        return 0x07;
-    case formula::ErrorCode::Ref:
-        return 0x17;
-    case formula::ErrorCode::Name:
-        return 0x1D;
-    case formula::ErrorCode::Num:
-        return 0x24;
-    case formula::ErrorCode::NA:
-        return 0x2A;
-    case formula::ErrorCode::GettingData:
-        return 0x2B;
-    default:
-        return 0x0F; // #VALUE!, and errors the format cannot hold
-    }
 }
 
 // Writes `value` as a FORMULA record's cached result (the 8 bytes at
@@ -100,7 +79,7 @@ void storeResult(std::uint8_t* result, const formula::Value& value, std::string&
         special(1, value.asBoolean() ? 1 : 0);
         return;
     case formula::Value::Type::Error:
-        special(2, errorByte(value.asError()));
+        special(2, byteOfError(value.asError()));
         return;
     case formula::Value::Type::Number: {
         const double number = value.asNumber();

@@ -1,5 +1,6 @@
 #include "FormulaDecompiler.h"
 
+#include "BiffErrors.h"
 #include "BuiltinFunctions.h"
 #include "LinkTable.h"
 #include "LittleEndian.h"
@@ -36,28 +37,11 @@ struct Item {
     int precedence = Operand;
 };
 
+// The text of a stored error byte, or null for a byte that is none.
 const char* errorLiteral(std::uint8_t code)
 {
-    switch (code) {
-    case 0x00:
-        return "#NULL!";
-    case 0x07:
-        return "#DIV/0!";
-    case 0x0F:
-        return "#VALUE!";
-    case 0x17:
-        return "#REF!";
-    case 0x1D:
-        return "#NAME?";
-    case 0x24:
-        return "#NUM!";
-    case 0x2A:
-        return "#N/A";
-    case 0x2B:
-        return "#GETTING_DATA";
-    default:
-        return nullptr;
-    }
+    const auto error = errorOfByte(code);
+    return error ? formula::errorText(*error).data() : nullptr;
 }
 
 std::string numberLiteral(double value)

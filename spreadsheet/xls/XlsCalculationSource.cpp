@@ -1,5 +1,6 @@
 #include "XlsCalculationSource.h"
 
+#include "BiffErrors.h"
 #include "BiffWorkbook.h"
 #include "FormulaDecompiler.h"
 
@@ -15,24 +16,7 @@ constexpr std::uint8_t kRowHidden = 0x20; // fDyZero of a ROW record
 
 formula::ErrorCode errorCode(std::uint8_t code)
 {
-    switch (code) {
-    case 0x00:
-        return formula::ErrorCode::Null;
-    case 0x07:
-        return formula::ErrorCode::Div0;
-    case 0x0F:
-        return formula::ErrorCode::Value;
-    case 0x17:
-        return formula::ErrorCode::Ref;
-    case 0x1D:
-        return formula::ErrorCode::Name;
-    case 0x24:
-        return formula::ErrorCode::Num;
-    case 0x2B:
-        return formula::ErrorCode::GettingData;
-    default:
-        return formula::ErrorCode::NA;
-    }
+    return errorOfByte(code).value_or(formula::ErrorCode::NA);
 }
 
 } // namespace
