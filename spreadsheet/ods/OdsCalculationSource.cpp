@@ -41,6 +41,11 @@ OdsCalculationSource::SheetFormulas& OdsCalculationSource::formulasOf(int sheet)
         return state;
     state.ready = true;
     const auto& records = m_book.m_sheets[static_cast<std::size_t>(sheet)]->layout().formulas;
+    std::size_t count = 0;
+    for (const FormulaCell& record : records)
+        count += static_cast<std::size_t>(std::min<std::int64_t>(
+            std::int64_t(record.rows) * record.columns, kMaxCellsPerFormula));
+    state.formulas.reserve(count);
     for (std::uint32_t r = 0; r < records.size(); ++r) {
         const FormulaCell& record = records[r];
         std::int64_t cells = 0;
@@ -62,6 +67,12 @@ const FormulaCell& OdsCalculationSource::record(int sheet, std::uint32_t formula
 {
     const auto& layout = m_book.m_sheets[static_cast<std::size_t>(sheet)]->layout();
     return layout.formulas[formulasOf(sheet).formulas[formula].record];
+}
+
+std::string_view OdsCalculationSource::formulaText(int sheet, std::uint32_t formula)
+{
+    const auto& layout = m_book.m_sheets[static_cast<std::size_t>(sheet)]->layout();
+    return layout.formula(record(sheet, formula));
 }
 
 std::int32_t OdsCalculationSource::formulaAt(int sheet, CellRef cell)
@@ -163,7 +174,7 @@ formula::FormulaDefinition OdsCalculationSource::definition(int sheet, std::uint
 {
     auto& state = formulasOf(sheet);
     const CellRef anchor = state.formulas[index].anchor;
-    auto translated = formula::translateOpenFormula(record(sheet, index).formula);
+    auto translated = formula::translateOpenFormula(formulaText(sheet, index));
     formula::FormulaDefinition out;
     if (!translated.unreadable.empty()) {
         out.unreadable = std::move(translated.unreadable);
@@ -189,8 +200,9 @@ formula::FormulaDefinition OdsCalculationSource::definition(int sheet, std::uint
 
 std::string OdsCalculationSource::formulaAsWritten(int sheet, std::uint32_t index)
 {
-    const auto translated = formula::translateOpenFormula(record(sheet, index).formula);
-    return translated.unreadable.empty() ? translated.text : record(sheet, index).formula;
+    const std::string_view text = formulaText(sheet, index);
+    const auto translated = formula::translateOpenFormula(text);
+    return translated.unreadable.empty() ? translated.text : std::string(text);
 }
 
 bool OdsCalculationSource::formulaKept(int sheet, std::uint32_t index)

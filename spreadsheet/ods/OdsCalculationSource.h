@@ -29,6 +29,8 @@ public:
     std::int32_t formulaAt(int sheet, CellRef cell);
     // The formula cell a formula comes from.
     const FormulaCell& record(int sheet, std::uint32_t formula);
+    // Its text as the document stores it.
+    std::string_view formulaText(int sheet, std::uint32_t formula);
 
     std::string filePath() override;
     std::string sheetPart(int sheet) override;

@@ -59,8 +59,8 @@ bool PartStream::grow()
     } else {
         inflate_state& z = *m_inflate;
         m_window.resize(before + kSlice);
-        const auto offered =
-            static_cast<std::uint32_t>(std::min<std::size_t>(m_stored.size() - m_consumed, 1u << 30));
+        const auto offered = static_cast<std::uint32_t>(
+            std::min<std::size_t>(m_stored.size() - m_consumed, 1u << 30));
         z.next_in = reinterpret_cast<std::uint8_t*>(m_stored.data() + m_consumed);
         z.avail_in = offered;
         z.next_out = reinterpret_cast<std::uint8_t*>(m_window.data() + before);

@@ -70,9 +70,10 @@ TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
         for (std::size_t s = 0; s < storedSheets.size(); ++s) {
             auto* sheet = static_cast<ods::OdsWorksheet*>(storedSheets[s]);
             for (const auto& cell : sheet->layout().formulas) {
-                if (cell.resultType.empty() || cell.rows * cell.columns > 1)
+                if (cell.resultType == ods::ResultType::None || cell.rows * cell.columns > 1)
                     continue; // no stored result, or one for several cells
-                const auto functions = functionsOf(cell.formula);
+                const std::string formula(sheet->layout().formula(cell));
+                const auto functions = functionsOf(formula);
                 if (leftOut(functions))
                     continue;
                 const CellRef at{cell.row, cell.column};
@@ -92,8 +93,8 @@ TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
                 }
                 if (!agreed)
                     disagreements.push_back(path.filename().string() + " " + sheet->name() + "!" +
-                                            toA1(at) + " " + cell.formula + ": stored \"" +
-                                            expected + "\", calculated \"" + actual + "\"");
+                                            toA1(at) + " " + formula + ": stored \"" + expected +
+                                            "\", calculated \"" + actual + "\"");
             }
         }
     }
