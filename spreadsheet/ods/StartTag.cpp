@@ -3,7 +3,12 @@
 #include "spreadsheet/xlsx/XmlScanner.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace phonalyx::spreadsheet::ods {
 
@@ -31,6 +36,42 @@ bool in(const std::array<bool, 256>& table, char c)
     return table[static_cast<unsigned char>(c)];
 }
 
+// The first byte from `i` that ends an attribute's name in a common tag,
+// or `size`. Names are most of a cell tag's bytes: where the processor
+// offers it, sixteen bytes are looked at at once.
+std::size_t attributeNameEnd(const char* data, std::size_t i, std::size_t size)
+{
+#if defined(__SSE2__)
+    const __m128i equals = _mm_set1_epi8('='), quote = _mm_set1_epi8('"'),
+                  apostrophe = _mm_set1_epi8('\''), less = _mm_set1_epi8('<'),
+                  greater = _mm_set1_epi8('>'), slash = _mm_set1_epi8('/'),
+                  space = _mm_set1_epi8(' ');
+    while (i + 16 <= size) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        // Spaces and control bytes at once (signed: bytes of UTF-8
+        // sequences count as below too, and are sorted out by the table).
+        __m128i stops = _mm_cmplt_epi8(bytes, _mm_add_epi8(space, _mm_set1_epi8(1)));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, equals));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, quote));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, apostrophe));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, less));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, greater));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, slash));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        while (mask != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (in(kAttributeNameEnd, data[at]))
+                return at;
+            mask &= mask - 1;
+        }
+        i += 16;
+    }
+#endif
+    while (i < size && !in(kAttributeNameEnd, data[i]))
+        ++i;
+    return i;
+}
+
 } // namespace
 
 std::string_view StartTag::localName() const noexcept
@@ -47,10 +88,10 @@ bool StartTag::read(std::string_view xml, std::size_t pos)
     const char first = data[pos + 1];
     if (first == '/' || first == '!' || first == '?')
         return false;
-    std::size_t i = pos + 1;
-    while (i < size && !in(kElementNameEnd, data[i]))
-        ++i;
-    if (i == pos + 1)
+    // An element's name ends where an attribute's does, but for the bytes
+    // the scanner takes into it: a tag for the scanner.
+    std::size_t i = attributeNameEnd(data, pos + 1, size);
+    if (i == pos + 1 || i >= size || !in(kElementNameEnd, data[i]))
         return false;
     const std::size_t attributesBegin = i;
     m_attributes.clear();
@@ -73,8 +114,7 @@ bool StartTag::read(std::string_view xml, std::size_t pos)
             break;
         }
         const std::size_t nameBegin = i;
-        while (i < size && !in(kAttributeNameEnd, data[i]))
-            ++i;
+        i = attributeNameEnd(data, i, size);
         const std::string_view name(data + nameBegin, i - nameBegin);
         while (i < size && in(kSpace, data[i]))
             ++i;
