@@ -15,8 +15,7 @@ bool before(const CellEdits::Edit& a, const CellEdits::Edit& b)
 
 void CellEdits::set(CellRef cell, std::string_view value)
 {
-    const Edit edit{cell.row, cell.column, m_text.size(), static_cast<std::uint32_t>(value.size())};
-    m_text.append(value);
+    const Edit edit{cell.row, cell.column, appendPrefixed(m_text, value)};
     if (!m_edits.empty() && m_sorted) {
         const Edit& last = m_edits.back();
         if (last.row == edit.row && last.column == edit.column)
@@ -58,7 +57,7 @@ void CellEdits::sort() const
 std::optional<std::string_view> CellEdits::find(CellRef cell) const
 {
     sort();
-    const Edit key{cell.row, cell.column, 0, 0};
+    const Edit key{cell.row, cell.column, 0};
     // A walk asks most often about cells at or past the last write.
     if (m_edits.empty() || before(m_edits.back(), key))
         return std::nullopt;

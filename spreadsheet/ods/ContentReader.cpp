@@ -366,8 +366,9 @@ private:
             if (t.firstUsedRow == 0)
                 t.firstUsedRow = m_row.row;
             t.lastUsedRow = m_row.row + m_row.repeat - 1;
-            t.firstUsedColumn =
-                t.firstUsedColumn == 0 ? first.column : std::min(t.firstUsedColumn, first.column);
+            t.firstUsedColumn = t.firstUsedColumn == 0
+                                    ? first.column
+                                    : std::min<std::int32_t>(t.firstUsedColumn, first.column);
             t.lastUsedColumn = std::max(t.lastUsedColumn, last.column + last.repeat - 1);
         }
         t.rows.push_back(m_row);
@@ -478,9 +479,8 @@ private:
             t.formulaTexts += m_formulaText;
             t.formulas.push_back(m_formula);
         }
-        t.cells.push_back(
-            {column, repeat, style, static_cast<std::uint32_t>(text.size()), t.texts.size()});
-        t.texts += text;
+        t.cells.push_back({static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(repeat),
+                           style, appendPrefixed(t.texts, text)});
         StoredValue value = m_storedValue;
         if (value.kind == StoredValue::Kind::Text) {
             value.textOffset = t.valueTexts.size();

@@ -81,14 +81,14 @@ void appendQuoted(std::string& out, std::string_view raw)
     }
 }
 
-// The start tag of the scanner's element with a repeat attribute set to
+// A start tag with a repeat attribute set to
 // `count` (dropped for 1) and everything else as read.
-void appendStartTag(std::string& out, std::string_view name, std::string_view rawAttributes,
+void appendStartTag(std::string& out, std::string_view tagName, std::string_view rawAttributes,
                     bool selfClosing, std::string_view repeatName, std::int32_t count,
                     const std::string& tablePrefix, bool dropCachedResult)
 {
     out += '<';
-    out += name;
+    out += tagName;
     xlsx::forEachAttribute(rawAttributes, [&](std::string_view name, std::string_view value) {
         if (!name.starts_with("xmlns") &&
             (xlsx::localPart(name) == repeatName || (dropCachedResult && isCachedResult(name))))
@@ -466,7 +466,7 @@ private:
             std::size_t end = e;
             bool any = false;
             while (end < edits.size() && edits[end].row == target)
-                any = any || edits[end++].length > 0;
+                any = any || !value(edits[end++]).empty();
             if (!any) {
                 e = end;
                 continue;

@@ -286,7 +286,7 @@ void OdsCalculationSource::forEachCell(int sheet, const CellRect& rect,
         for (std::int32_t r = first; r <= last; ++r) {
             for (auto cell = from; cell != cellsEnd && cell->column <= rect.lastColumn; ++cell) {
                 const auto index = static_cast<std::uint32_t>(cell - layout.cells.begin());
-                const std::int32_t c0 = std::max(cell->column, rect.firstColumn);
+                const std::int32_t c0 = std::max<std::int32_t>(cell->column, rect.firstColumn);
                 const std::int32_t c1 = std::min(cell->column + cell->repeat - 1, rect.lastColumn);
                 for (std::int32_t c = c0; c <= c1; ++c) {
                     const CellRef at{r, c};

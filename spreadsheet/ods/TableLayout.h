@@ -4,6 +4,9 @@
 // only the rows it changes), and the cells that show something with the text
 // they show. The part itself is not kept.
 
+#include "PrefixedTexts.h"
+#include "spreadsheet/core/CellRef.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,13 +16,14 @@ namespace phonalyx::spreadsheet::ods {
 
 inline constexpr std::uint32_t kNoStyle = 0xffffffffu;
 
+// A sheet lists up to a million of these: 16 bytes each.
 struct CellRun {
-    std::int32_t column; // first column, 1-based
-    std::int32_t repeat; // columns
-    std::uint32_t style; // resolved cell style
-    std::uint32_t textLength;
-    std::uint64_t textOffset; // into TableLayout::texts
+    std::uint16_t column;     // first column, 1-based
+    std::uint16_t repeat;     // columns
+    std::uint32_t style;      // resolved cell style
+    std::uint64_t textOffset; // into TableLayout::texts, length first
 };
+static_assert(kMaxColumns <= 0xffff);
 
 // The style of a run of cells, empty or not (kept for protected tables,
 // whose locked cells refuse writes).
@@ -123,7 +127,7 @@ struct TableLayout {
 
     std::string_view text(const CellRun& cell) const
     {
-        return std::string_view(texts).substr(cell.textOffset, cell.textLength);
+        return prefixedText(texts, cell.textOffset);
     }
     std::string_view formula(const FormulaCell& cell) const
     {

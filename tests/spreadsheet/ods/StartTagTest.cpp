@@ -28,9 +28,8 @@ Attributes listed(ods::StartTag& tag)
 Attributes scanned(std::string_view raw)
 {
     Attributes out;
-    xlsx::forEachAttribute(raw, [&](std::string_view name, std::string_view value) {
-        out.emplace_back(name, value);
-    });
+    xlsx::forEachAttribute(
+        raw, [&](std::string_view name, std::string_view value) { out.emplace_back(name, value); });
     return out;
 }
 
@@ -54,8 +53,8 @@ const Case kCases[] = {
     {"<a " + kLongName + "=\"3\" b=\"4\">", true},
     {"<" + kLongName + " " + kLongName + "=\"5\"/>", true},
     {"<a \xc3\xa9t\xc3\xa9=\"6\">", true},
-    {R"(<a x="1" / >)", false},   // the scanner's reading: not self-closing
-    {R"(<a x=1>)", false},        // a value without quotes: the scanner's fault
+    {R"(<a x="1" / >)", false},    // the scanner's reading: not self-closing
+    {R"(<a x=1>)", false},         // a value without quotes: the scanner's fault
     {R"(<a "s1=" t="s">)", false}, // a quote in a name: the scanner's fault
     {R"(<a x=="1">)", false},
     {R"(<a x/y="1">)", false},
@@ -96,11 +95,8 @@ TEST(StartTag, TakesTheScannersTagsWithTheirFaultsWhereTheScannerFindsThem)
 {
     // What the scanner reads as a start tag, taken over whole.
     const std::string tags[] = {
-        R"(<a x="1" / >)",
-        R"(<a "s1=" t="s">)",
-        R"(<a t="s" "s1=">)",
-        R"(<a x=1 y="2">)",
-        R"(<a x==="1" y='2'>)",
+        R"(<a x="1" / >)",  R"(<a "s1=" t="s">)",   R"(<a t="s" "s1=">)",
+        R"(<a x=1 y="2">)", R"(<a x==="1" y='2'>)",
     };
     ods::StartTag tag;
     for (const auto& xml : tags) {
@@ -119,11 +115,13 @@ TEST(StartTag, TakesTheScannersTagsWithTheirFaultsWhereTheScannerFindsThem)
             scannerFails = true;
         }
         // A tag the scanner finds fault with is never answered here.
-        if (scannerFails)
+        if (scannerFails) {
             EXPECT_FALSE(tag.wellFormed());
-        if (tag.wellFormed())
+        }
+        if (tag.wellFormed()) {
             for (const std::string_view name : {"x", "y", "t"})
                 EXPECT_EQ(tag.find(name), scan.attribute(name)) << name;
+        }
         // The attributes as the lenient reading finds them, or its fault.
         bool lenientFails = false;
         Attributes expected;
