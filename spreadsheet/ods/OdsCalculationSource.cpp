@@ -18,6 +18,10 @@ namespace {
 // run's further cells show their stored results.
 constexpr std::int64_t kMaxCellsPerFormula = 1 << 16;
 
+// How many texts of formulas that read alike wherever they stand a sheet
+// remembers.
+constexpr std::size_t kMaxFixedTexts = 4096;
+
 } // namespace
 
 OdsCalculationSource::OdsCalculationSource(OdsWorkbook& book, std::vector<NamedExpression> names)
@@ -174,8 +178,17 @@ formula::FormulaDefinition OdsCalculationSource::definition(int sheet, std::uint
 {
     auto& state = formulasOf(sheet);
     const CellRef anchor = state.formulas[index].anchor;
-    auto translated = formula::translateOpenFormula(formulaText(sheet, index));
+    const std::string_view raw = formulaText(sheet, index);
     formula::FormulaDefinition out;
+    // A text seen before that names no cell relative to its own (TRUE(),
+    // $A$1*2) reads alike wherever it stands.
+    if (const auto fixed = state.fixedTexts.find(raw);
+        fixed != state.fixedTexts.end() && fixed->second.first < index) {
+        out.sameAs = fixed->second.first;
+        out.text = fixed->second.second;
+        return out;
+    }
+    auto translated = formula::translateOpenFormula(raw);
     if (!translated.unreadable.empty()) {
         out.unreadable = std::move(translated.unreadable);
         return out;
@@ -194,6 +207,13 @@ formula::FormulaDefinition OdsCalculationSource::definition(int sheet, std::uint
         first = index;
         firstText = translated.text;
     }
+    // The document writes every cell reference in brackets: a text with
+    // none is worth the check.
+    if (state.fixedTexts.size() < kMaxFixedTexts && raw.find('[') == std::string_view::npos &&
+        !state.fixedTexts.contains(raw) &&
+        xlsx::shiftFormula(translated.text, 1, 0) == translated.text &&
+        xlsx::shiftFormula(translated.text, 0, 1) == translated.text)
+        state.fixedTexts.emplace(raw, std::pair(index, translated.text));
     out.text = std::move(translated.text);
     return out;
 }
