@@ -58,10 +58,13 @@ std::optional<std::string_view> CellEdits::find(CellRef cell) const
 {
     sort();
     const Edit key{cell.row, cell.column, 0};
-    // A walk asks most often about cells at or past the last write.
+    // A walk asks most often about cells at or just before its last write.
     if (m_edits.empty() || before(m_edits.back(), key))
         return std::nullopt;
-    const auto it = std::lower_bound(m_edits.begin(), m_edits.end(), key, before);
+    auto from = m_edits.begin();
+    if (m_edits.size() > 16 && before(m_edits[m_edits.size() - 16], key))
+        from = m_edits.end() - 15;
+    const auto it = std::lower_bound(from, m_edits.end(), key, before);
     if (it == m_edits.end() || it->row != cell.row || it->column != cell.column)
         return std::nullopt;
     return value(*it);

@@ -390,6 +390,13 @@ private:
             if (dropped(name))
                 continue;
             out += ' ';
+            const char* const written = name.data();
+            if (written + name.size() + 2 == raw.data() && written[name.size()] == '=' &&
+                written[name.size() + 1] == '"') {
+                // name="value" as it stands: no double quote inside.
+                out.append(written, raw.data() + raw.size() + 1);
+                continue;
+            }
             out += name;
             out += "=\"";
             appendQuoted(out, raw);
@@ -503,17 +510,22 @@ private:
 
 void appendParagraphs(std::string& out, std::string_view value, const std::string& textPrefix)
 {
-    const std::string p = textPrefix + ":p";
-    out += '<' + p + '>';
+    const auto tag = [&](std::string_view before, std::string_view name) {
+        out += before;
+        out += textPrefix;
+        out += name;
+    };
+    tag("<", ":p>");
     bool atStart = true;
     for (std::size_t i = 0; i < value.size();) {
         const char c = value[i];
         if (c == '\n') {
-            out += "</" + p + "><" + p + '>';
+            tag("</", ":p>");
+            tag("<", ":p>");
             atStart = true;
             ++i;
         } else if (c == '\t') {
-            out += '<' + textPrefix + ":tab/>";
+            tag("<", ":tab/>");
             atStart = true; // a space after a tab would collapse
             ++i;
         } else if (c == ' ') {
@@ -545,7 +557,7 @@ void appendParagraphs(std::string& out, std::string_view value, const std::strin
             i += run;
         }
     }
-    out += "</" + p + '>';
+    tag("</", ":p>");
 }
 
 void writeContent(PartStream& content, const Prefixes& prefixes,

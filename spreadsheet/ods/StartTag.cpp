@@ -39,7 +39,7 @@ bool in(const std::array<bool, 256>& table, char c)
 // The first byte from `i` that ends an attribute's name in a common tag,
 // or `size`. Names are most of a cell tag's bytes: where the processor
 // offers it, sixteen bytes are looked at at once.
-std::size_t attributeNameEnd(const char* data, std::size_t i, std::size_t size)
+inline std::size_t attributeNameEnd(const char* data, std::size_t i, std::size_t size)
 {
 #if defined(__SSE2__)
     const __m128i equals = _mm_set1_epi8('='), quote = _mm_set1_epi8('"'),
