@@ -39,19 +39,31 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute)
 // formula, its repeat (a written cell stands alone) and any array it began.
 bool dropsOnWrite(std::string_view qualified)
 {
-    static constexpr std::string_view dropped[] = {"value-type",
-                                                   "value",
-                                                   "date-value",
-                                                   "time-value",
-                                                   "boolean-value",
-                                                   "string-value",
-                                                   "currency",
-                                                   "formula",
-                                                   "number-columns-repeated",
-                                                   "number-matrix-columns-spanned",
-                                                   "number-matrix-rows-spanned"};
     const std::string_view local = xlsx::localPart(qualified);
-    return std::find(std::begin(dropped), std::end(dropped), local) != std::end(dropped);
+    // Most attributes a cell has are the style and these: sorted by length
+    // first, as a cell asks for each of them.
+    switch (local.size()) {
+    case 5:
+        return local == "value";
+    case 7:
+        return local == "formula";
+    case 8:
+        return local == "currency";
+    case 10:
+        return local == "value-type" || local == "date-value" || local == "time-value";
+    case 12:
+        return local == "string-value";
+    case 13:
+        return local == "boolean-value";
+    case 23:
+        return local == "number-columns-repeated";
+    case 26:
+        return local == "number-matrix-rows-spanned";
+    case 29:
+        return local == "number-matrix-columns-spanned";
+    default:
+        return false;
+    }
 }
 
 // The attributes of a formula's cached result, dropped so that applications

@@ -58,12 +58,13 @@ OdsCalculationSource::SheetFormulas& OdsCalculationSource::formulasOf(int sheet)
                  ++dc, ++cells)
                 state.formulas.push_back({CellRef{record.row + dr, record.column + dc}, r});
     }
-    // Repeated rows put the cells of one record below those of the next.
-    std::stable_sort(state.formulas.begin(), state.formulas.end(),
-                     [](const Formula& a, const Formula& b) {
-                         return std::tie(a.anchor.row, a.anchor.column) <
-                                std::tie(b.anchor.row, b.anchor.column);
-                     });
+    // Repeated rows put the cells of one record below those of the next;
+    // without them the list is in order already.
+    const auto byAnchor = [](const Formula& a, const Formula& b) {
+        return std::tie(a.anchor.row, a.anchor.column) < std::tie(b.anchor.row, b.anchor.column);
+    };
+    if (!std::is_sorted(state.formulas.begin(), state.formulas.end(), byAnchor))
+        std::stable_sort(state.formulas.begin(), state.formulas.end(), byAnchor);
     return state;
 }
 
