@@ -528,6 +528,14 @@ void appendParagraphs(std::string& out, std::string_view value, const std::strin
         out += name;
     };
     tag("<", ":p>");
+    // Most written values are a word of digits: the paragraph as it stands.
+    if (std::none_of(value.begin(), value.end(), [](char c) {
+            return static_cast<unsigned char>(c) <= ' ' || c == '&' || c == '<' || c == '>';
+        })) {
+        out += value;
+        tag("</", ":p>");
+        return;
+    }
     bool atStart = true;
     for (std::size_t i = 0; i < value.size();) {
         const char c = value[i];
