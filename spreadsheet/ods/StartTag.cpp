@@ -72,6 +72,24 @@ inline std::size_t attributeNameEnd(const char* data, std::size_t i, std::size_t
     return i;
 }
 
+// Where the value opened by `quote` just before `i` ends, or `size`. Most
+// values are short: a first look at sixteen bytes saves a call.
+inline std::size_t closingQuote(const char* data, std::size_t i, std::size_t size, char quote)
+{
+#if defined(__SSE2__)
+    if (i + 16 <= size) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(quote))));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(mask));
+        i += 16;
+    }
+#endif
+    const void* found = std::memchr(data + i, quote, size - i);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+}
+
 } // namespace
 
 std::string_view StartTag::localName() const noexcept
@@ -125,10 +143,9 @@ bool StartTag::read(std::string_view xml, std::size_t pos)
             ++i;
         if (i >= size || (data[i] != '"' && data[i] != '\''))
             return false;
-        const void* quote = std::memchr(data + i + 1, data[i], size - i - 1);
-        if (!quote)
+        const std::size_t valueEnd = closingQuote(data, i + 1, size, data[i]);
+        if (valueEnd == size)
             return false;
-        const auto valueEnd = static_cast<std::size_t>(static_cast<const char*>(quote) - data);
         m_attributes.push_back({name, std::string_view(data + i + 1, valueEnd - i - 1)});
         i = valueEnd + 1;
     }

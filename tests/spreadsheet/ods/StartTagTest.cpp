@@ -53,6 +53,8 @@ const Case kCases[] = {
     {"<a " + kLongName + "=\"3\" b=\"4\">", true},
     {"<" + kLongName + " " + kLongName + "=\"5\"/>", true},
     {"<a \xc3\xa9t\xc3\xa9=\"6\">", true},
+    {R"(<a x="a value longer than sixteen bytes, it's" y='0123456789abcdef"'>)", true},
+    {R"(<a x="a value longer than sixteen bytes and never ended>)", false},
     {R"(<a x="1" / >)", false},    // the scanner's reading: not self-closing
     {R"(<a x=1>)", false},         // a value without quotes: the scanner's fault
     {R"(<a "s1=" t="s">)", false}, // a quote in a name: the scanner's fault
