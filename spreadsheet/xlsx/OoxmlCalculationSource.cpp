@@ -173,26 +173,16 @@ formula::HiddenRows OoxmlCalculationSource::hiddenRows(int sheet)
 {
     formula::HiddenRows rows;
     OoxmlWorksheet& ws = sheetAt(sheet);
-    for (const auto& row : ws.m_data.rows) {
-        XmlScanner scanner(ws.m_xml, row.begin);
-        if (scanner.next() != XmlScanner::Token::StartTag)
-            continue;
-        const auto hidden = scanner.attribute("hidden").value_or("0");
-        if (hidden == "1" || hidden == "true")
+    for (const auto& row : ws.m_data.rows)
+        if (row.hidden)
             rows.hidden.push_back(row.row);
-    }
     std::sort(rows.hidden.begin(), rows.hidden.end());
     if (rows.hidden.empty())
         return rows;
     // Rows hidden under the sheet's filter or inside a table were hidden by
     // filtering; the rest by hand.
-    XmlScanner scanner(ws.m_xml, ws.m_data.sheetDataEnd);
-    for (auto token = scanner.next(); token != XmlScanner::Token::End; token = scanner.next())
-        if (token == XmlScanner::Token::StartTag && scanner.localName() == "autoFilter") {
-            if (const auto rect = parseA1Rect(scanner.attribute("ref").value_or("")))
-                rows.filtered.emplace_back(rect->firstRow + 1, rect->lastRow);
-            break;
-        }
+    if (const auto& rect = ws.m_data.autoFilter)
+        rows.filtered.emplace_back(rect->firstRow + 1, rect->lastRow);
     for (const auto& table : ws.m_tables)
         rows.filtered.emplace_back(table->ref().firstRow + table->headerRows(),
                                    table->ref().lastRow - table->totalsRows());
@@ -358,12 +348,16 @@ std::optional<Value> OoxmlCalculationSource::decodeStored(int sheet, std::uint32
 {
     OoxmlWorksheet& ws = sheetAt(sheet);
     const CellRecord& cell = ws.m_data.cells[index];
-    if (!cell.hasValue) {
+    if (!cell.hasValue()) {
         // <v/> of a text result: the application stored an empty text.
-        if (cell.valueBegin != 0 && cell.type == CellType::FormulaString)
+        if (cell.hasValueElement() && cell.type == CellType::FormulaString)
             return Value::text("");
         return std::nullopt;
     }
+    if (cell.holdsNumber())
+        return Value::number(cell.value.number);
+    if (cell.holdsStringIndex())
+        return Value::text(std::string(ws.sharedStringOf(cell)));
     const std::string_view raw = ws.rawValue(cell);
     switch (cell.type) {
     case CellType::Number:

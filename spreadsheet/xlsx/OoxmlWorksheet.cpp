@@ -106,9 +106,9 @@ void OoxmlWorksheet::load()
 void OoxmlWorksheet::readSheetPart()
 {
     m_book.prepareCellData();
-    m_xml = m_book.readPart(m_info.partName);
     try {
-        m_data = parseSheetData(m_xml);
+        // The part's text goes once read: the save reads it again as it writes.
+        m_data = parseSheetData(m_book.readPart(m_info.partName));
     } catch (const XmlError& error) {
         corrupt(error.what(), error.offset());
     }
@@ -167,7 +167,6 @@ void OoxmlWorksheet::release()
     }
     m_released = std::move(released);
     // Assigning empty values frees what the members held.
-    m_xml = std::string();
     m_data = SheetData();
     m_order = std::vector<std::uint32_t>();
     m_editOf = std::vector<std::int32_t>();
@@ -222,11 +221,13 @@ std::string OoxmlWorksheet::valueText(std::string_view raw) const
 
 std::string_view OoxmlWorksheet::rawValue(const CellRecord& cell) const
 {
-    return std::string_view(m_xml).substr(cell.valueBegin, cell.valueEnd - cell.valueBegin);
+    return m_data.rawValue(cell);
 }
 
 std::optional<double> OoxmlWorksheet::storedNumber(const CellRecord& cell) const
 {
+    if (cell.holdsNumber())
+        return cell.value.number;
     const std::string_view raw = rawValue(cell);
     double value = 0;
     const auto [p, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
@@ -243,11 +244,17 @@ std::optional<double> OoxmlWorksheet::storedNumber(const CellRecord& cell) const
 
 std::string_view OoxmlWorksheet::sharedStringOf(const CellRecord& cell) const
 {
-    const std::string_view raw = rawValue(cell);
-    std::size_t index = 0;
-    const auto [p, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), index);
     const auto& strings = m_book.sharedStrings();
-    if (ec != std::errc() || p != raw.data() + raw.size() || index >= strings.size()) {
+    std::size_t index = 0;
+    bool readable = cell.holdsStringIndex();
+    if (readable) {
+        index = cell.value.stringIndex;
+    } else {
+        const std::string_view raw = rawValue(cell);
+        const auto [p, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), index);
+        readable = ec == std::errc() && p == raw.data() + raw.size();
+    }
+    if (!readable || index >= strings.size()) {
         std::string where;
         appendA1(where, {cell.row, cell.column});
         corrupt("the cell " + where + " refers to a shared string that does not exist", cell.begin);
@@ -263,7 +270,7 @@ std::string OoxmlWorksheet::inlineStringOf(const CellRecord& cell) const
         if (scanner.next() == XmlScanner::Token::StartTag && !scanner.selfClosing())
             appendStringItem(scanner, text);
     } catch (const XmlError& error) {
-        corrupt(error.what(), cell.valueBegin + error.offset().value_or(0));
+        corrupt(error.what(), m_data.inlineStringOffset(cell) + error.offset().value_or(0));
     }
     return text;
 }
@@ -299,10 +306,18 @@ void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out)
             return;
         }
     }
-    if (!cell.hasValue)
+    if (!cell.hasValue())
         return;
-    const std::string_view raw = rawValue(cell);
     const Styles& styles = m_book.styles();
+    if (cell.holdsNumber()) {
+        styles.numberFormat(cell.style).format(cell.value.number, m_book.dateSystem(), out);
+        return;
+    }
+    if (cell.holdsStringIndex()) {
+        appendText(sharedStringOf(cell), cell.style, out);
+        return;
+    }
+    const std::string_view raw = rawValue(cell);
     switch (cell.type) {
     case CellType::Number:
         if (const auto value = storedNumber(cell))
@@ -570,12 +585,16 @@ template <typename Fn> void OoxmlWorksheet::forEachSharedString(Fn&& fn) const
 {
     for (std::size_t i = 0; i < m_data.cells.size(); ++i) {
         const auto& cell = m_data.cells[i];
-        if (cell.type != CellType::SharedString || !cell.hasValue)
+        if (cell.type != CellType::SharedString || !cell.hasValue())
             continue;
+        if (cell.holdsStringIndex()) {
+            fn(cell.value.stringIndex, m_editOf[i] >= 0);
+            continue;
+        }
+        // A damaged index still keeps the string its digits name.
         std::size_t index = 0;
-        const char* first = m_xml.data() + cell.valueBegin;
-        const char* last = m_xml.data() + cell.valueEnd;
-        if (std::from_chars(first, last, index).ec == std::errc())
+        const std::string_view raw = rawValue(cell);
+        if (std::from_chars(raw.data(), raw.data() + raw.size(), index).ec == std::errc())
             fn(index, m_editOf[i] >= 0);
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A worksheet of an Office Open XML workbook. Its part is read on first use
-// of its cells; written values are kept beside the original XML and spliced
-// into it when the workbook is saved, so everything the edit does not touch
-// is written back as it was read.
+// of its cells, which keep their values and where they lie in the part;
+// written values are kept beside them and spliced into the part, read once
+// more, when the workbook is saved, so everything the edit does not touch is
+// written back as it was read.
 
 #include "SheetData.h"
 #include "TablePart.h"
@@ -19,6 +20,7 @@
 namespace phonalyx::spreadsheet::xlsx {
 
 class OoxmlWorkbook;
+class PartStream;
 class ZipWriter;
 
 struct SheetInfo {
@@ -65,8 +67,9 @@ public:
     void renameStructuredReferences(const TablePart& table, const std::string& oldName,
                                     const std::string& newName);
 
-    // Streams the sheet part with the written values into the package.
-    void write(ZipWriter& zip);
+    // Streams the sheet part with the written values into the package;
+    // `original` reads the part as it was, from its start.
+    void write(ZipWriter& zip, PartStream& original);
 
 private:
     friend class OoxmlCalculationSource; // reads cells and formulas as values
@@ -117,11 +120,12 @@ private:
     void widenDimension(Splice& splice) const;
     void writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells) const;
     void writeNewRow(std::string& out, std::int32_t row, const NewCells& cells) const;
-    void writeCell(std::string& out, const CellRecord& cell, const std::string_view* value,
-                   std::uint32_t index, const formula::Value* result) const;
+    void writeCell(std::string& out, const CellRecord& cell, std::string_view xml,
+                   const std::string_view* value, std::uint32_t index,
+                   const formula::Value* result) const;
     void writeNewCell(std::string& out, CellRef at, std::string_view value) const;
     bool becomesPlainValue(const CellRecord& cell) const;
-    void writePlainValue(std::string& out, const CellRecord& cell) const;
+    void writePlainValue(std::string& out, const CellRecord& cell, std::string_view xml) const;
     bool insideDroppedFormula(const CellRecord& cell) const;
     void computePromotions();
     std::string formulaText(const FormulaRecord& formula) const;
@@ -136,7 +140,6 @@ private:
         std::vector<std::uint32_t> keptStrings, writtenOverStrings;
     };
     std::optional<Released> m_released; // while the part and its cells are let go
-    std::string m_xml;
     SheetData m_data;
     std::vector<std::uint32_t> m_order; // cells in row/column order
     std::vector<std::int32_t> m_editOf; // per cell: index into m_edits, or -1

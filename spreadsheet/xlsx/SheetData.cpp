@@ -4,6 +4,8 @@
 #include "spreadsheet/core/CellRef.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -66,6 +68,7 @@ public:
         // Room for the cells ahead: a stored cell takes 20 to 60 bytes of XML.
         // Pages of the room that no cell reaches are never touched.
         m_data.cells.reserve(xml.size() / 24);
+        m_data.size = offset(xml.size());
     }
 
     SheetData run()
@@ -81,7 +84,12 @@ public:
                     m_data.dimensionBegin =
                         offset(static_cast<std::size_t>(ref->data() - m_xml.data()));
                     m_data.dimensionEnd = m_data.dimensionBegin + offset(ref->size());
+                    m_data.dimension = std::string(*ref);
                 }
+            } else if (name == "autoFilter" && m_data.sheetDataEnd != 0 && !m_autoFilterSeen) {
+                // The sheet's own filter follows its data; a table's lives in its part.
+                m_autoFilterSeen = true;
+                m_data.autoFilter = parseA1Rect(m_scanner.attribute("ref").value_or(""));
             } else if (name == "sheetProtection") {
                 const auto sheet = m_scanner.attribute("sheet").value_or("0");
                 m_data.protectedSheet = sheet == "1" || sheet == "true";
@@ -135,6 +143,8 @@ private:
                 throw XmlError("a row numbered \"" + std::string(*r) + "\"");
             row.row = n;
         }
+        const auto hidden = m_scanner.attribute("hidden").value_or("0");
+        row.hidden = hidden == "1" || hidden == "true";
         if (row.row > kMaxRows)
             throw XmlError("a row beyond the last row of a sheet");
         row.firstCell = offset(m_data.cells.size());
@@ -195,6 +205,7 @@ private:
                 throw XmlError("a cell with the style \"" + std::string(*s) + "\"");
         }
         cell.type = typeOf(t.value_or(""));
+        std::size_t valueBegin = 0, valueEnd = 0;
         const auto index = offset(m_data.cells.size());
         if (!m_data.cells.empty()) {
             const auto& last = m_data.cells.back();
@@ -211,12 +222,12 @@ private:
                     continue;
                 const auto name = m_scanner.localName();
                 if (name == "v") {
-                    readValue(cell);
+                    readValue(cell, valueBegin, valueEnd);
                 } else if (name == "is") {
-                    cell.valueBegin = offset(m_scanner.begin());
+                    valueBegin = m_scanner.begin();
                     m_scanner.skipElement();
-                    cell.valueEnd = offset(m_scanner.end());
-                    cell.hasValue = true;
+                    valueEnd = m_scanner.end();
+                    cell.flags |= CellRecord::kHasValue;
                 } else if (name == "f") {
                     cell.formula = static_cast<std::int32_t>(m_data.formulas.size());
                     readFormula(index, cell.row, cell.column);
@@ -226,17 +237,61 @@ private:
             }
         }
         cell.end = offset(m_scanner.end());
+        if (cell.hasValue())
+            keepValue(cell, m_xml.substr(valueBegin, valueEnd - valueBegin), valueBegin);
         m_data.cells.push_back(cell);
     }
 
-    void readValue(CellRecord& cell)
+    // A number or a shared-string index is kept decoded when it reads
+    // cleanly; any other value keeps its raw text, decoded (or found
+    // damaged) when it is asked for, as it always was.
+    void keepValue(CellRecord& cell, std::string_view raw, std::size_t at)
     {
-        cell.valueBegin = cell.valueEnd = offset(m_scanner.end());
+        const char* const first = raw.data();
+        const char* const last = raw.data() + raw.size();
+        if (cell.type == CellType::Number && !raw.empty()) {
+            double number = 0;
+            const auto [p, ec] = std::from_chars(first, last, number);
+            if (ec == std::errc() && p == last && std::isfinite(number)) {
+                cell.value.number = number;
+                cell.flags |= CellRecord::kNumber;
+                return;
+            }
+        } else if (cell.type == CellType::SharedString) {
+            std::uint32_t index = 0;
+            const auto [p, ec] = std::from_chars(first, last, index);
+            if (ec == std::errc() && p == last) {
+                cell.value.stringIndex = index;
+                cell.flags |= CellRecord::kStringIndex;
+                return;
+            }
+        } else if (cell.type == CellType::InlineString) {
+            const auto where = offset(at);
+            char bytes[sizeof where];
+            std::memcpy(bytes, &where, sizeof where);
+            m_data.texts.append(bytes, sizeof where);
+        }
+        cell.value.raw = keepText(raw);
+    }
+
+    TextSpan keepText(std::string_view raw)
+    {
+        if (m_data.texts.size() + raw.size() >= std::numeric_limits<std::uint32_t>::max())
+            throw XmlError("the worksheet is too large");
+        const TextSpan span{offset(m_data.texts.size()), offset(raw.size())};
+        m_data.texts += raw;
+        return span;
+    }
+
+    void readValue(CellRecord& cell, std::size_t& valueBegin, std::size_t& valueEnd)
+    {
+        cell.flags |= CellRecord::kValueElement;
+        valueBegin = valueEnd = m_scanner.end();
         if (m_scanner.selfClosing())
             return;
         if (m_scanner.skipToPlainEndTag()) { // a value's text, as nearly always
-            cell.valueEnd = offset(m_scanner.begin());
-            cell.hasValue = true;
+            valueEnd = m_scanner.begin();
+            cell.flags |= CellRecord::kHasValue;
             return;
         }
         for (auto token = m_scanner.next();; token = m_scanner.next()) {
@@ -247,8 +302,8 @@ private:
             if (token == Token::StartTag)
                 throw XmlError("markup inside a cell value");
         }
-        cell.valueEnd = offset(m_scanner.begin());
-        cell.hasValue = true;
+        valueEnd = m_scanner.begin();
+        cell.flags |= CellRecord::kHasValue;
     }
 
     void readFormula(std::uint32_t cellIndex, std::int32_t row, std::int32_t column)
@@ -288,8 +343,14 @@ private:
         }
         if ((f.kind == FormulaKind::Array || f.kind == FormulaKind::DataTable) && !ref)
             f.ref = CellRect{row, column, row, column};
-        m_scanner.skipElement();
-        f.end = offset(m_scanner.end());
+        if (m_scanner.selfClosing()) {
+            f.end = offset(m_scanner.end());
+        } else {
+            const std::size_t textBegin = m_scanner.end();
+            m_scanner.skipElement();
+            f.end = offset(m_scanner.end());
+            f.text = keepText(m_xml.substr(textBegin, m_scanner.begin() - textBegin));
+        }
         m_data.formulas.push_back(std::move(f));
     }
 
@@ -301,9 +362,17 @@ private:
     std::string_view m_xml;
     XmlScanner m_scanner;
     SheetData m_data;
+    bool m_autoFilterSeen = false;
 };
 
 } // namespace
+
+std::uint32_t SheetData::inlineStringOffset(const CellRecord& cell) const noexcept
+{
+    std::uint32_t where = 0;
+    std::memcpy(&where, texts.data() + cell.value.raw.offset - sizeof where, sizeof where);
+    return where;
+}
 
 SheetData parseSheetData(std::string_view xml)
 {

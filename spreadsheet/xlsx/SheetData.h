@@ -1,12 +1,15 @@
 #pragma once
 // The cells of a worksheet part, read in one streaming pass over its XML:
-// where each row and cell element lies, its type, style and raw value, and
-// the formulas that the writing rules care about. Nothing is decoded until
-// a cell's text is asked for.
+// where each row and cell element lies, its type, style and value, and the
+// formulas that the writing rules care about. Values are kept decoded
+// (numbers, shared-string indexes) or as their raw text, and formulas as
+// their raw text, so that nothing but the save needs the part's XML again:
+// the save reads the part once more, in document order, by the offsets kept.
 
 #include "spreadsheet/core/CellRef.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,23 +29,46 @@ enum class CellType : std::uint8_t {
 
 enum class FormulaKind : std::uint8_t { Normal, SharedMaster, SharedMember, Array, DataTable };
 
-// One per stored cell, so kept to 32 bytes: a column fits 16 bits.
+// Bytes of SheetData::texts.
+struct TextSpan {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+// One per stored cell, so kept to 32 bytes: a column fits 16 bits, and the
+// value takes 8 bytes, as the number, shared-string index or raw text that
+// the cell's type and flags say.
 struct CellRecord {
+    enum Flag : std::uint8_t {
+        kHasValue = 1,     // a <v> with content or an <is>
+        kValueElement = 2, // a <v>, even an empty one
+        kNumber = 4,       // a finite number held as a double
+        kStringIndex = 8,  // a shared-string index held as a number
+    };
+
     std::int32_t row = 0;
     std::int16_t column = 0;
     CellType type = CellType::Number;
-    bool hasValue = false;
+    std::uint8_t flags = 0;
     std::uint32_t begin = 0; // the <c> element
     std::uint32_t end = 0;
-    std::uint32_t valueBegin = 0; // content of <v>, or the whole <is> element
-    std::uint32_t valueEnd = 0;
+    union {
+        double number;
+        std::uint32_t stringIndex;
+        TextSpan raw; // content of <v>, or the whole <is> element
+    } value{.raw = {}};
     std::uint32_t style = 0;
     std::int32_t formula = -1; // into SheetData::formulas
 
+    bool hasValue() const noexcept { return (flags & kHasValue) != 0; }
+    bool hasValueElement() const noexcept { return (flags & kValueElement) != 0; }
+    bool holdsNumber() const noexcept { return (flags & kNumber) != 0; }
+    bool holdsStringIndex() const noexcept { return (flags & kStringIndex) != 0; }
     // Row, then column: the order of cells in a sheet.
     std::pair<std::int32_t, std::int32_t> position() const noexcept { return {row, column}; }
 };
 static_assert(kMaxColumns <= INT16_MAX);
+static_assert(sizeof(CellRecord) == 32);
 
 struct FormulaRecord {
     std::uint32_t cell = 0; // into SheetData::cells
@@ -50,6 +76,7 @@ struct FormulaRecord {
     std::uint32_t begin = 0; // the <f> element
     std::uint32_t end = 0;
     std::uint32_t sharedIndex = 0; // si of shared formulas
+    TextSpan text;                 // the raw content of <f>
     CellRect ref;                  // of masters, arrays and data tables
 };
 
@@ -61,6 +88,7 @@ struct RowRecord {
     std::uint32_t end = 0;
     std::uint32_t firstCell = 0;
     std::uint32_t cellCount = 0;
+    bool hidden = false;
 };
 
 struct SheetData {
@@ -73,9 +101,28 @@ struct SheetData {
     std::uint32_t sheetDataEnd = 0;
     std::uint32_t dimensionBegin = 0; // span of <dimension ref="...">'s value, if any
     std::uint32_t dimensionEnd = 0;
-    std::string prefix; // namespace prefix of the sheet's elements ("" or "x:")
+    std::uint32_t size = 0;             // of the whole part
+    std::string dimension;              // that value
+    std::optional<CellRect> autoFilter; // the range of the sheet's filter
+    std::string prefix;                 // namespace prefix of the sheet's elements ("" or "x:")
+    // Raw values that are neither finite numbers nor shared-string indexes,
+    // and formulas. An inline string's span follows the four bytes of its
+    // offset in the part, which errors in it name.
+    std::string texts;
     bool protectedSheet = false;
     bool sorted = true; // cells strictly ascending by row, then column
+
+    std::string_view text(TextSpan span) const noexcept
+    {
+        return std::string_view(texts).substr(span.offset, span.length);
+    }
+    // The raw value of a cell that holds neither a number nor an index.
+    std::string_view rawValue(const CellRecord& cell) const noexcept
+    {
+        return text(cell.value.raw);
+    }
+    // Where an inline string's <is> element begins in the part.
+    std::uint32_t inlineStringOffset(const CellRecord& cell) const noexcept;
 };
 
 // Parses a worksheet part. Throws XmlError for malformed XML and for cell or
