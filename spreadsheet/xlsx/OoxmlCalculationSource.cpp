@@ -68,10 +68,9 @@ formula::SourceCell OoxmlCalculationSource::sourceCell(const OoxmlWorksheet& ws,
 {
     const auto& cell = ws.m_data.cells[index];
     formula::SourceCell out{CellRef{cell.row, cell.column}, index, -1, false, {}};
-    const auto edit = ws.m_editOf[index];
-    if (edit >= 0) {
+    if (ws.m_edits.written(index)) {
         out.written = true;
-        out.writtenText = ws.editedText(edit);
+        out.writtenText = ws.m_edits.text(index);
     } else if (cell.formula >= 0 && !ws.m_droppedFormula[static_cast<std::size_t>(cell.formula)]) {
         out.formula = cell.formula;
     }
@@ -244,7 +243,7 @@ std::string OoxmlCalculationSource::formulaAsWritten(int sheet, std::uint32_t in
 bool OoxmlCalculationSource::formulaKept(int sheet, std::uint32_t index)
 {
     OoxmlWorksheet& ws = sheetAt(sheet);
-    return !ws.m_droppedFormula[index] && ws.m_editOf[ws.m_data.formulas[index].cell] < 0;
+    return !ws.m_droppedFormula[index] && !ws.m_edits.written(ws.m_data.formulas[index].cell);
 }
 
 CellRect OoxmlCalculationSource::usedRect(int sheet)

@@ -120,9 +120,7 @@ void OoxmlWorksheet::readSheetPart()
             return cells[a].position() < cells[b].position();
         });
     }
-    m_editOf.assign(cells.size(), -1);
-    for (std::size_t e = 0; e < m_edits.size(); ++e)
-        m_editOf[m_edits[e].cell] = static_cast<std::int32_t>(e);
+    m_edits.restore(static_cast<std::uint32_t>(cells.size()));
     m_multiCellFormulas.clear();
     m_tallestFormula = 0;
     for (std::uint32_t i = 0; i < m_data.formulas.size(); ++i) {
@@ -169,10 +167,8 @@ void OoxmlWorksheet::release()
     // Assigning empty values frees what the members held.
     m_data = SheetData();
     m_order = std::vector<std::uint32_t>();
-    m_editOf = std::vector<std::int32_t>();
     m_multiCellFormulas = std::vector<std::uint32_t>();
-    m_edits.shrink_to_fit();
-    m_editText.shrink_to_fit();
+    m_edits.keepAsList();
 #ifdef __GLIBC__
     // The allocator keeps freed memory between blocks that are still used
     // (the written values); hand it back, or the process keeps the sum.
@@ -387,8 +383,8 @@ std::string OoxmlWorksheet::displayedText(CellRef cell)
     const auto index = find(cell);
     if (index < 0)
         return {};
-    if (m_editOf[static_cast<std::size_t>(index)] >= 0)
-        return std::string(editedText(m_editOf[static_cast<std::size_t>(index)]));
+    if (m_edits.written(static_cast<std::uint32_t>(index)))
+        return std::string(m_edits.text(static_cast<std::uint32_t>(index)));
     std::string out;
     appendDisplayText(m_data.cells[static_cast<std::size_t>(index)], out);
     return out;
@@ -441,20 +437,12 @@ void OoxmlWorksheet::store(CellRef cell, std::int64_t index, std::string_view ty
             m_added[{cell.row, cell.column}] = std::string(value);
         return;
     }
-    auto& slot = m_editOf[static_cast<std::size_t>(index)];
-    if (slot < 0) {
-        // The sheet's first write makes room for one per cell: a conversion
-        // writes nearly all of them, room made at once spares the copies of
-        // a growing array, and the pages of room left unused are never touched.
-        if (m_edits.capacity() == 0)
-            m_edits.reserve(m_data.cells.size());
-        slot = static_cast<std::int32_t>(m_edits.size());
-        m_edits.push_back({0, static_cast<std::uint32_t>(index), 0});
-    }
-    auto& edit = m_edits[static_cast<std::size_t>(slot)];
-    edit.offset = m_editText.size();
-    edit.length = static_cast<std::uint32_t>(value.size());
-    m_editText += value;
+    if (!m_edits.write(static_cast<std::uint32_t>(index),
+                       static_cast<std::uint32_t>(m_data.cells.size()), value))
+        throw SpreadsheetError(SpreadsheetError::Kind::TooLarge, m_book.path().string(),
+                               "The texts written on sheet '" + m_info.name +
+                                   "' pass the 4 GiB a sheet can take.",
+                               m_info.partName);
 }
 
 std::string OoxmlWorksheet::adjustTableHeader(CellRef cell, std::string_view value)
@@ -534,9 +522,8 @@ void OoxmlWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor
                 break;
             if (at.column < rect.firstColumn || at.column > rect.lastColumn)
                 continue;
-            const auto edit = m_editOf[static_cast<std::size_t>(index)];
-            if (edit >= 0)
-                text = editedText(edit);
+            if (m_edits.written(static_cast<std::uint32_t>(index)))
+                text = m_edits.text(static_cast<std::uint32_t>(index));
             else
                 appendDisplayText(c, text);
         }
@@ -564,9 +551,11 @@ bool OoxmlWorksheet::removesFormulas() const
         return false;
     if (m_released)
         return m_released->removesFormulas;
-    for (const auto& e : m_edits)
-        if (m_data.cells[e.cell].formula >= 0)
-            return true;
+    bool overFormula = false;
+    m_edits.forEachCell(
+        [&](std::uint32_t cell) { overFormula = overFormula || m_data.cells[cell].formula >= 0; });
+    if (overFormula)
+        return true;
     return std::find(m_droppedFormula.begin(), m_droppedFormula.end(), true) !=
            m_droppedFormula.end();
 }
@@ -576,7 +565,7 @@ bool OoxmlWorksheet::keepsFormulas() const
     if (m_released)
         return m_released->keepsFormulas;
     for (std::size_t i = 0; i < m_data.formulas.size(); ++i)
-        if (!m_droppedFormula[i] && m_editOf[m_data.formulas[i].cell] < 0)
+        if (!m_droppedFormula[i] && !m_edits.written(m_data.formulas[i].cell))
             return true;
     return false;
 }
@@ -588,14 +577,14 @@ template <typename Fn> void OoxmlWorksheet::forEachSharedString(Fn&& fn) const
         if (cell.type != CellType::SharedString || !cell.hasValue())
             continue;
         if (cell.holdsStringIndex()) {
-            fn(cell.value.stringIndex, m_editOf[i] >= 0);
+            fn(cell.value.stringIndex, m_edits.written(static_cast<std::uint32_t>(i)));
             continue;
         }
         // A damaged index still keeps the string its digits name.
         std::size_t index = 0;
         const std::string_view raw = rawValue(cell);
         if (std::from_chars(raw.data(), raw.data() + raw.size(), index).ec == std::errc())
-            fn(index, m_editOf[i] >= 0);
+            fn(index, m_edits.written(static_cast<std::uint32_t>(i)));
     }
 }
 

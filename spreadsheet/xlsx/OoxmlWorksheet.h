@@ -5,6 +5,7 @@
 // more, when the workbook is saved, so everything the edit does not touch is
 // written back as it was read.
 
+#include "CellEdits.h"
 #include "SheetData.h"
 #include "TablePart.h"
 #include "UnusedSharedStrings.h"
@@ -73,19 +74,6 @@ public:
 
 private:
     friend class OoxmlCalculationSource; // reads cells and formulas as values
-    // Written values live in one buffer: a conversion writes most cells, so
-    // an edit is kept to 16 bytes (a cell's text is far below 4 GiB).
-    struct Edit {
-        std::uint64_t offset;
-        std::uint32_t cell;
-        std::uint32_t length;
-    };
-    std::string_view editedText(std::int32_t edit) const
-    {
-        const auto& e = m_edits[static_cast<std::size_t>(edit)];
-        return std::string_view(m_editText).substr(e.offset, e.length);
-    }
-
     // Reads the sheet's part on first use; any failure leaves as a
     // SpreadsheetError naming the part.
     void load();
@@ -142,9 +130,7 @@ private:
     std::optional<Released> m_released; // while the part and its cells are let go
     SheetData m_data;
     std::vector<std::uint32_t> m_order; // cells in row/column order
-    std::vector<std::int32_t> m_editOf; // per cell: index into m_edits, or -1
-    std::vector<Edit> m_edits;
-    std::string m_editText;
+    CellEdits m_edits;                  // values written over stored cells
     std::map<std::pair<std::int32_t, std::int32_t>, std::string> m_added; // new cells
     std::vector<std::uint32_t> m_multiCellFormulas;         // array and data-table formulas
     std::int32_t m_tallestFormula = 0;                      // rows of the tallest of them

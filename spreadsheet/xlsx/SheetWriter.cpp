@@ -356,12 +356,12 @@ void OoxmlWorksheet::computePromotions()
     std::map<std::uint32_t, Group> orphaned; // by si
     const auto& formulas = m_data.formulas;
     for (const auto& f : formulas)
-        if (f.kind == FormulaKind::SharedMaster && m_editOf[f.cell] >= 0)
+        if (f.kind == FormulaKind::SharedMaster && m_edits.written(f.cell))
             orphaned[f.sharedIndex].master = &f;
     if (orphaned.empty())
         return;
     for (const auto& member : formulas) {
-        if (member.kind != FormulaKind::SharedMember || m_editOf[member.cell] >= 0)
+        if (member.kind != FormulaKind::SharedMember || m_edits.written(member.cell))
             continue;
         const auto group = orphaned.find(member.sharedIndex);
         if (group == orphaned.end())
@@ -543,23 +543,23 @@ void OoxmlWorksheet::writeRow(Splice& splice, const RowRecord& row, const NewCel
             splice.copyTo(cell.begin);
             newCellsBefore(cell.column);
         }
-        const auto edit = m_editOf[i];
+        const bool edit = m_edits.written(i);
         const bool formulaChange =
             cell.formula >= 0 && (m_droppedFormula[static_cast<std::size_t>(cell.formula)] ||
                                   m_promotions.count(i) || m_changedFormulas.count(i));
         // Kept formulas store their fresh results for programs that read cached values.
         std::optional<formula::Value> result;
-        if (edit < 0 && (cell.formula >= 0 || !m_multiCellFormulas.empty()) &&
+        if (!edit && (cell.formula >= 0 || !m_multiCellFormulas.empty()) &&
             !m_changedFormulas.count(i))
             result = m_book.calculation().resultToStore(*this, i);
         const bool leftover = !result && cell.formula < 0 && m_dropsMultiCellFormula &&
                               becomesPlainValue(cell) && insideDroppedFormula(cell);
-        if (edit < 0 && !formulaChange && !result && !leftover)
+        if (!edit && !formulaChange && !result && !leftover)
             continue;
         splice.copyTo(cell.begin);
-        const std::string_view edited = edit >= 0 ? editedText(edit) : std::string_view();
-        writeCell(splice.out, cell, splice.bytes(cell.begin, cell.end),
-                  edit >= 0 ? &edited : nullptr, i, result ? &*result : nullptr);
+        const std::string_view edited = edit ? m_edits.text(i) : std::string_view();
+        writeCell(splice.out, cell, splice.bytes(cell.begin, cell.end), edit ? &edited : nullptr, i,
+                  result ? &*result : nullptr);
         splice.skipTo(cell.end);
         splice.flushIfFull();
     }
