@@ -67,12 +67,13 @@ formula::SourceCell OoxmlCalculationSource::sourceCell(const OoxmlWorksheet& ws,
                                                        std::uint32_t index) const
 {
     const auto& cell = ws.m_data.cells[index];
-    formula::SourceCell out{CellRef{cell.row, cell.column}, index, -1, false, {}};
+    formula::SourceCell out{cell.ref(), index, -1, false, {}};
     if (ws.m_edits.written(index)) {
         out.written = true;
         out.writtenText = ws.m_edits.text(index);
-    } else if (cell.formula >= 0 && !ws.m_droppedFormula[static_cast<std::size_t>(cell.formula)]) {
-        out.formula = cell.formula;
+    } else if (const auto formula = ws.m_data.formulaOf(index);
+               formula >= 0 && !ws.m_droppedFormula[static_cast<std::size_t>(formula)]) {
+        out.formula = formula;
     }
     return out;
 }
@@ -198,10 +199,11 @@ formula::SourceFormula OoxmlCalculationSource::formula(int sheet, std::uint32_t 
     OoxmlWorksheet& ws = sheetAt(sheet);
     const auto& record = ws.m_data.formulas[index];
     const auto& cell = ws.m_data.cells[record.cell];
-    const CellRef anchor{cell.row, cell.column};
+    const CellRef anchor = cell.ref();
     const bool array = record.kind == FormulaKind::Array;
     return {anchor, record.cell,
-            array ? record.ref : CellRect{cell.row, cell.column, cell.row, cell.column}, array};
+            array ? record.ref : CellRect{anchor.row, anchor.column, anchor.row, anchor.column},
+            array};
 }
 
 formula::FormulaDefinition OoxmlCalculationSource::definition(int sheet, std::uint32_t index)
@@ -237,7 +239,7 @@ std::string OoxmlCalculationSource::formulaAsWritten(int sheet, std::uint32_t in
 {
     OoxmlWorksheet& ws = sheetAt(sheet);
     const auto& cell = ws.m_data.cells[ws.m_data.formulas[index].cell];
-    return ws.formulaAt(CellRef{cell.row, cell.column});
+    return ws.formulaAt(cell.ref());
 }
 
 bool OoxmlCalculationSource::formulaKept(int sheet, std::uint32_t index)
@@ -349,7 +351,7 @@ std::optional<Value> OoxmlCalculationSource::decodeStored(int sheet, std::uint32
     const CellRecord& cell = ws.m_data.cells[index];
     if (!cell.hasValue()) {
         // <v/> of a text result: the application stored an empty text.
-        if (cell.hasValueElement() && cell.type == CellType::FormulaString)
+        if (cell.hasValueElement() && cell.type() == CellType::FormulaString)
             return Value::text("");
         return std::nullopt;
     }
@@ -358,7 +360,7 @@ std::optional<Value> OoxmlCalculationSource::decodeStored(int sheet, std::uint32
     if (cell.holdsStringIndex())
         return Value::text(std::string(ws.sharedStringOf(cell)));
     const std::string_view raw = ws.rawValue(cell);
-    switch (cell.type) {
+    switch (cell.type()) {
     case CellType::Number:
         if (raw.empty())
             return std::nullopt;

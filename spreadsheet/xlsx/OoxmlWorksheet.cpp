@@ -231,7 +231,7 @@ std::optional<double> OoxmlWorksheet::storedNumber(const CellRecord& cell) const
         return std::nullopt;
     if (!std::isfinite(value)) {
         std::string where;
-        appendA1(where, {cell.row, cell.column});
+        appendA1(where, cell.ref());
         corrupt("the cell " + where + " holds \"" + std::string(raw) + "\", which is not a number",
                 cell.begin);
     }
@@ -252,7 +252,7 @@ std::string_view OoxmlWorksheet::sharedStringOf(const CellRecord& cell) const
     }
     if (!readable || index >= strings.size()) {
         std::string where;
-        appendA1(where, {cell.row, cell.column});
+        appendA1(where, cell.ref());
         corrupt("the cell " + where + " refers to a shared string that does not exist", cell.begin);
     }
     return strings.at(index);
@@ -295,7 +295,7 @@ void OoxmlWorksheet::appendValueText(const formula::Value& value, std::uint32_t 
 void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out) const
 {
     // A formula shows its calculated result where the cached one does not stand.
-    if (cell.formula >= 0 || !m_multiCellFormulas.empty()) {
+    if (cell.hasFormula() || !m_multiCellFormulas.empty()) {
         const auto index = static_cast<std::uint32_t>(&cell - m_data.cells.data());
         if (const auto value = m_book.calculation().displayedValue(*this, index)) {
             appendValueText(*value, cell.style, out);
@@ -314,7 +314,7 @@ void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out)
         return;
     }
     const std::string_view raw = rawValue(cell);
-    switch (cell.type) {
+    switch (cell.type()) {
     case CellType::Number:
         if (const auto value = storedNumber(cell))
             styles.numberFormat(cell.style).format(*value, m_book.dateSystem(), out);
@@ -517,7 +517,7 @@ void OoxmlWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor
         } else {
             index = indexAt(k++);
             const auto& c = cells[static_cast<std::size_t>(index)];
-            at = {c.row, c.column};
+            at = c.ref();
             if (at.row > rect.lastRow)
                 break;
             if (at.column < rect.firstColumn || at.column > rect.lastColumn)
@@ -553,7 +553,7 @@ bool OoxmlWorksheet::removesFormulas() const
         return m_released->removesFormulas;
     bool overFormula = false;
     m_edits.forEachCell(
-        [&](std::uint32_t cell) { overFormula = overFormula || m_data.cells[cell].formula >= 0; });
+        [&](std::uint32_t cell) { overFormula = overFormula || m_data.cells[cell].hasFormula(); });
     if (overFormula)
         return true;
     return std::find(m_droppedFormula.begin(), m_droppedFormula.end(), true) !=
@@ -574,7 +574,7 @@ template <typename Fn> void OoxmlWorksheet::forEachSharedString(Fn&& fn) const
 {
     for (std::size_t i = 0; i < m_data.cells.size(); ++i) {
         const auto& cell = m_data.cells[i];
-        if (cell.type != CellType::SharedString || !cell.hasValue())
+        if (cell.type() != CellType::SharedString || !cell.hasValue())
             continue;
         if (cell.holdsStringIndex()) {
             fn(cell.value.stringIndex, m_edits.written(static_cast<std::uint32_t>(i)));

@@ -106,10 +106,13 @@ private:
     using NewCells = std::vector<std::pair<std::int32_t, const std::string*>>;
     using NewCellsByRow = std::map<std::int32_t, NewCells>;
     void widenDimension(Splice& splice) const;
-    void writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells) const;
+    // `nextFormula` walks the formulas along with the rows, in document order.
+    void writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells,
+                  std::size_t& nextFormula) const;
     void writeNewRow(std::string& out, std::int32_t row, const NewCells& cells) const;
+    // `formula` is the cell's formula index, or -1.
     void writeCell(std::string& out, const CellRecord& cell, std::string_view xml,
-                   const std::string_view* value, std::uint32_t index,
+                   std::int32_t formula, const std::string_view* value, std::uint32_t index,
                    const formula::Value* result) const;
     void writeNewCell(std::string& out, CellRef at, std::string_view value) const;
     bool becomesPlainValue(const CellRecord& cell) const;

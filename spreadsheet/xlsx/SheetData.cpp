@@ -3,6 +3,7 @@
 #include "XmlScanner.h"
 #include "spreadsheet/core/CellRef.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -179,7 +180,7 @@ private:
         CellRecord cell;
         cell.begin = offset(m_scanner.begin());
         cell.row = row;
-        cell.column = static_cast<std::int16_t>(previousColumn + 1);
+        cell.column = static_cast<std::uint32_t>(previousColumn + 1);
         // One pass for the three attributes, the first of each counting, over
         // all of them: the writer copies the others, which must be sound.
         std::optional<std::string_view> r, s, t;
@@ -195,16 +196,18 @@ private:
                 throw XmlError("a cell with the reference \"" + std::string(*r) + "\"");
             if (ref->row != row)
                 throw XmlError("the cell " + std::string(*r) + " lies outside its row");
-            cell.column = static_cast<std::int16_t>(ref->column);
+            cell.column = static_cast<std::uint32_t>(ref->column);
         }
         if (cell.column > kMaxColumns)
             throw XmlError("a cell beyond the last column of a sheet");
         if (s) {
-            const auto [p, ec] = std::from_chars(s->data(), s->data() + s->size(), cell.style);
+            std::uint32_t style = 0;
+            const auto [p, ec] = std::from_chars(s->data(), s->data() + s->size(), style);
             if (ec != std::errc())
                 throw XmlError("a cell with the style \"" + std::string(*s) + "\"");
+            cell.style = std::min(style, CellRecord::kLastStyle);
         }
-        cell.type = typeOf(t.value_or(""));
+        cell.typeCode = static_cast<std::uint8_t>(typeOf(t.value_or("")));
         std::size_t valueBegin = 0, valueEnd = 0;
         const auto index = offset(m_data.cells.size());
         if (!m_data.cells.empty()) {
@@ -229,7 +232,7 @@ private:
                     valueEnd = m_scanner.end();
                     cell.flags |= CellRecord::kHasValue;
                 } else if (name == "f") {
-                    cell.formula = static_cast<std::int32_t>(m_data.formulas.size());
+                    cell.flags |= CellRecord::kFormula;
                     readFormula(index, cell.row, cell.column);
                 } else {
                     m_scanner.skipElement();
@@ -249,7 +252,7 @@ private:
     {
         const char* const first = raw.data();
         const char* const last = raw.data() + raw.size();
-        if (cell.type == CellType::Number && !raw.empty()) {
+        if (cell.type() == CellType::Number && !raw.empty()) {
             double number = 0;
             const auto [p, ec] = std::from_chars(first, last, number);
             if (ec == std::errc() && p == last && std::isfinite(number)) {
@@ -257,7 +260,7 @@ private:
                 cell.flags |= CellRecord::kNumber;
                 return;
             }
-        } else if (cell.type == CellType::SharedString) {
+        } else if (cell.type() == CellType::SharedString) {
             std::uint32_t index = 0;
             const auto [p, ec] = std::from_chars(first, last, index);
             if (ec == std::errc() && p == last) {
@@ -265,7 +268,7 @@ private:
                 cell.flags |= CellRecord::kStringIndex;
                 return;
             }
-        } else if (cell.type == CellType::InlineString) {
+        } else if (cell.type() == CellType::InlineString) {
             const auto where = offset(at);
             char bytes[sizeof where];
             std::memcpy(bytes, &where, sizeof where);
@@ -372,6 +375,17 @@ std::uint32_t SheetData::inlineStringOffset(const CellRecord& cell) const noexce
     std::uint32_t where = 0;
     std::memcpy(&where, texts.data() + cell.value.raw.offset - sizeof where, sizeof where);
     return where;
+}
+
+std::int32_t SheetData::formulaOf(std::uint32_t index) const noexcept
+{
+    if (!cells[index].hasFormula())
+        return -1;
+    // Formulas come in document order, as the cells do.
+    const auto after = std::upper_bound(
+        formulas.begin(), formulas.end(), index,
+        [](std::uint32_t cell, const FormulaRecord& formula) { return cell < formula.cell; });
+    return static_cast<std::int32_t>(after - formulas.begin()) - 1;
 }
 
 SheetData parseSheetData(std::string_view xml)

@@ -35,21 +35,28 @@ struct TextSpan {
     std::uint32_t length = 0;
 };
 
-// One per stored cell, so kept to 32 bytes: a column fits 16 bits, and the
-// value takes 8 bytes, as the number, shared-string index or raw text that
-// the cell's type and flags say.
+// One per stored cell, so kept to 24 bytes: row, column, type, flags and
+// style share 8 of them, the element's place 8, and the value 8, as the
+// number, shared-string index or raw text that the cell's type and flags
+// say. A cell's formula is found by its index (SheetData::formulaOf).
 struct CellRecord {
     enum Flag : std::uint8_t {
         kHasValue = 1,     // a <v> with content or an <is>
         kValueElement = 2, // a <v>, even an empty one
         kNumber = 4,       // a finite number held as a double
         kStringIndex = 8,  // a shared-string index held as a number
+        kFormula = 16,     // an <f>
     };
+    // Style indexes from this one on all read as this one: far past any
+    // style table (the application writes at most 64,000 cell formats), so
+    // each of them reads as the default format, as before.
+    static constexpr std::uint32_t kLastStyle = (1u << 20) - 1;
 
-    std::int32_t row = 0;
-    std::int16_t column = 0;
-    CellType type = CellType::Number;
-    std::uint8_t flags = 0;
+    std::uint64_t row : 21 = 0;
+    std::uint64_t column : 15 = 0;
+    std::uint64_t typeCode : 3 = 0;
+    std::uint64_t flags : 5 = 0;
+    std::uint64_t style : 20 = 0;
     std::uint32_t begin = 0; // the <c> element
     std::uint32_t end = 0;
     union {
@@ -57,18 +64,22 @@ struct CellRecord {
         std::uint32_t stringIndex;
         TextSpan raw; // content of <v>, or the whole <is> element
     } value{.raw = {}};
-    std::uint32_t style = 0;
-    std::int32_t formula = -1; // into SheetData::formulas
 
+    CellType type() const noexcept { return static_cast<CellType>(typeCode); }
+    CellRef ref() const noexcept { return {position().first, position().second}; }
+    bool hasFormula() const noexcept { return (flags & kFormula) != 0; }
     bool hasValue() const noexcept { return (flags & kHasValue) != 0; }
     bool hasValueElement() const noexcept { return (flags & kValueElement) != 0; }
     bool holdsNumber() const noexcept { return (flags & kNumber) != 0; }
     bool holdsStringIndex() const noexcept { return (flags & kStringIndex) != 0; }
     // Row, then column: the order of cells in a sheet.
-    std::pair<std::int32_t, std::int32_t> position() const noexcept { return {row, column}; }
+    std::pair<std::int32_t, std::int32_t> position() const noexcept
+    {
+        return {static_cast<std::int32_t>(row), static_cast<std::int32_t>(column)};
+    }
 };
-static_assert(kMaxColumns <= INT16_MAX);
-static_assert(sizeof(CellRecord) == 32);
+static_assert(kMaxRows < (1 << 21) && kMaxColumns < (1 << 15));
+static_assert(sizeof(CellRecord) == 24);
 
 struct FormulaRecord {
     std::uint32_t cell = 0; // into SheetData::cells
@@ -123,6 +134,8 @@ struct SheetData {
     }
     // Where an inline string's <is> element begins in the part.
     std::uint32_t inlineStringOffset(const CellRecord& cell) const noexcept;
+    // The formula of cells[index] (the last <f> of the cell), or -1.
+    std::int32_t formulaOf(std::uint32_t index) const noexcept;
 };
 
 // Parses a worksheet part. Throws XmlError for malformed XML and for cell or

@@ -209,14 +209,14 @@ void appendResultValue(std::string& out, const std::string& p, const formula::Va
 } // namespace
 
 void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell, std::string_view xml,
-                               const std::string_view* value, std::uint32_t index,
-                               const formula::Value* result) const
+                               std::int32_t formulaIndex, const std::string_view* value,
+                               std::uint32_t index, const formula::Value* result) const
 {
     // `xml` is the cell's element; offsets into the part less cell.begin fall in it.
     const std::string& p = m_data.prefix;
     const FormulaRecord* formula =
-        cell.formula >= 0 ? &m_data.formulas[static_cast<std::size_t>(cell.formula)] : nullptr;
-    const bool dropped = formula && m_droppedFormula[static_cast<std::size_t>(cell.formula)];
+        formulaIndex >= 0 ? &m_data.formulas[static_cast<std::size_t>(formulaIndex)] : nullptr;
+    const bool dropped = formula && m_droppedFormula[static_cast<std::size_t>(formulaIndex)];
     if (!value && !result && (!formula || dropped) && becomesPlainValue(cell)) {
         writePlainValue(out, cell, xml);
         return;
@@ -273,7 +273,7 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell, std::st
 
 bool OoxmlWorksheet::becomesPlainValue(const CellRecord& cell) const
 {
-    if (cell.type == CellType::FormulaString || !cell.hasValue())
+    if (cell.type() == CellType::FormulaString || !cell.hasValue())
         return true;
     return !cell.holdsNumber() && !cell.holdsStringIndex() && cell.value.raw.length == 0;
 }
@@ -285,7 +285,7 @@ void OoxmlWorksheet::writePlainValue(std::string& out, const CellRecord& cell,
     // spill's result) keeps its cached value as a constant: a string as an
     // inline string, nothing at all as a blank cell with its style.
     std::string text;
-    if (cell.type == CellType::FormulaString && cell.hasValue())
+    if (cell.type() == CellType::FormulaString && cell.hasValue())
         text = decodeEscapes(valueText(rawValue(cell)));
     appendCellStart(out, xml, 0, m_data.prefix, true, true);
     if (text.empty())
@@ -301,7 +301,7 @@ bool OoxmlWorksheet::insideDroppedFormula(const CellRecord& cell) const
         m_multiCellFormulas.begin(), m_multiCellFormulas.end(), cell.row - m_tallestFormula + 1,
         [&](std::uint32_t fi, std::int32_t row) { return formulas[fi].ref.firstRow < row; });
     for (; it != m_multiCellFormulas.end() && formulas[*it].ref.firstRow <= cell.row; ++it)
-        if (m_droppedFormula[*it] && formulas[*it].ref.contains({cell.row, cell.column}))
+        if (m_droppedFormula[*it] && formulas[*it].ref.contains(cell.ref()))
             return true;
     return false;
 }
@@ -323,9 +323,10 @@ std::string OoxmlWorksheet::formulaAt(CellRef at)
     if (index < 0)
         return {};
     const auto& cell = m_data.cells[static_cast<std::size_t>(index)];
-    if (cell.formula < 0)
+    const std::int32_t formula = m_data.formulaOf(static_cast<std::uint32_t>(index));
+    if (formula < 0)
         return {};
-    const auto& f = m_data.formulas[static_cast<std::size_t>(cell.formula)];
+    const auto& f = m_data.formulas[static_cast<std::size_t>(formula)];
     if (f.kind != FormulaKind::SharedMember)
         return formulaText(f);
     for (const auto& master : m_data.formulas)
@@ -367,15 +368,15 @@ void OoxmlWorksheet::computePromotions()
         if (group == orphaned.end())
             continue;
         auto& g = group->second;
-        const auto& c = m_data.cells[member.cell];
+        const CellRef c = m_data.cells[member.cell].ref();
         if (!g.heir) {
             g.heir = &member;
             g.box = CellRect{c.row, c.column, c.row, c.column};
         }
         g.box.firstRow = std::min(g.box.firstRow, c.row);
         g.box.lastRow = std::max(g.box.lastRow, c.row);
-        g.box.firstColumn = std::min<std::int32_t>(g.box.firstColumn, c.column);
-        g.box.lastColumn = std::max<std::int32_t>(g.box.lastColumn, c.column);
+        g.box.firstColumn = std::min(g.box.firstColumn, c.column);
+        g.box.lastColumn = std::max(g.box.lastColumn, c.column);
     }
     for (const auto& [si, g] : orphaned) {
         if (!g.heir)
@@ -472,6 +473,7 @@ void OoxmlWorksheet::write(ZipWriter& zip, PartStream& original)
     Splice splice(original, m_data.size, zip);
     widenDimension(splice);
     auto pending = addedByRow.begin();
+    std::size_t nextFormula = 0;
     for (const auto& row : m_data.rows) {
         while (pending != addedByRow.end() && pending->first < row.row) {
             splice.copyTo(row.begin);
@@ -481,7 +483,7 @@ void OoxmlWorksheet::write(ZipWriter& zip, PartStream& original)
         const NewCells* newCells = nullptr;
         if (pending != addedByRow.end() && pending->first == row.row)
             newCells = &(pending++)->second;
-        writeRow(splice, row, newCells);
+        writeRow(splice, row, newCells, nextFormula);
     }
     if (pending != addedByRow.end()) {
         const bool selfClosing = m_data.sheetDataEndTagBegin == m_data.sheetDataEnd;
@@ -527,8 +529,10 @@ void OoxmlWorksheet::writeNewRow(std::string& out, std::int32_t row, const NewCe
     out += "</" + m_data.prefix + "row>";
 }
 
-void OoxmlWorksheet::writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells) const
+void OoxmlWorksheet::writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells,
+                              std::size_t& nextFormula) const
 {
+    const auto& formulas = m_data.formulas;
     std::size_t nextNew = 0;
     const auto newCellsBefore = [&](std::int32_t column) {
         while (newCells && nextNew < newCells->size() && (*newCells)[nextNew].first < column) {
@@ -544,22 +548,28 @@ void OoxmlWorksheet::writeRow(Splice& splice, const RowRecord& row, const NewCel
             newCellsBefore(cell.column);
         }
         const bool edit = m_edits.written(i);
+        const bool hasFormula = cell.hasFormula();
+        std::int32_t formula = -1;
+        if (hasFormula) { // the last <f> of the cell counts
+            while (nextFormula < formulas.size() && formulas[nextFormula].cell <= i)
+                ++nextFormula;
+            formula = static_cast<std::int32_t>(nextFormula) - 1;
+        }
         const bool formulaChange =
-            cell.formula >= 0 && (m_droppedFormula[static_cast<std::size_t>(cell.formula)] ||
-                                  m_promotions.count(i) || m_changedFormulas.count(i));
+            hasFormula && (m_droppedFormula[static_cast<std::size_t>(formula)] ||
+                           m_promotions.count(i) || m_changedFormulas.count(i));
         // Kept formulas store their fresh results for programs that read cached values.
         std::optional<formula::Value> result;
-        if (!edit && (cell.formula >= 0 || !m_multiCellFormulas.empty()) &&
-            !m_changedFormulas.count(i))
+        if (!edit && (hasFormula || !m_multiCellFormulas.empty()) && !m_changedFormulas.count(i))
             result = m_book.calculation().resultToStore(*this, i);
-        const bool leftover = !result && cell.formula < 0 && m_dropsMultiCellFormula &&
+        const bool leftover = !result && !hasFormula && m_dropsMultiCellFormula &&
                               becomesPlainValue(cell) && insideDroppedFormula(cell);
         if (!edit && !formulaChange && !result && !leftover)
             continue;
         splice.copyTo(cell.begin);
         const std::string_view edited = edit ? m_edits.text(i) : std::string_view();
-        writeCell(splice.out, cell, splice.bytes(cell.begin, cell.end), edit ? &edited : nullptr, i,
-                  result ? &*result : nullptr);
+        writeCell(splice.out, cell, splice.bytes(cell.begin, cell.end), formula,
+                  edit ? &edited : nullptr, i, result ? &*result : nullptr);
         splice.skipTo(cell.end);
         splice.flushIfFull();
     }
@@ -596,7 +606,7 @@ void OoxmlWorksheet::renameStructuredReferences(const TablePart& table, const st
                 continue;
         }
         const auto& cell = m_data.cells[f.cell];
-        const bool inside = ownsTable(table) && table.ref().contains({cell.row, cell.column});
+        const bool inside = ownsTable(table) && table.ref().contains(cell.ref());
         std::string renamed =
             xlsx::renameStructuredReferences(text, table.name(), oldName, newName, inside);
         if (renamed != text)
