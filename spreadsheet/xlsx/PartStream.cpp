@@ -10,26 +10,46 @@
 
 namespace phonalyx::spreadsheet::xlsx {
 
+namespace {
+
+constexpr std::uint64_t kInputSlice = 256 << 10;
+
+} // namespace
+
 PartStream::PartStream(const ZipReader& zip, const ZipEntry& entry)
-    : m_path(zip.path().string())
+    : m_zip(zip)
     , m_entry(entry)
-    , m_stored(zip.storedData(entry))
 {
-    if (entry.method != 0) {
-        m_state = std::make_unique<inflate_state>();
-        isal_inflate_init(m_state.get());
-        m_state->crc_flag = ISAL_DEFLATE;
-        // A part's data is bounded far below the library's 32-bit counts.
-        m_state->next_in = reinterpret_cast<std::uint8_t*>(m_stored.data());
-        m_state->avail_in = static_cast<std::uint32_t>(m_stored.size());
+    if (entry.method == 0) {
+        if (entry.compressedSize != entry.size)
+            corrupt("has inconsistent sizes");
+        return;
     }
+    m_state = std::make_unique<inflate_state>();
+    isal_inflate_init(m_state.get());
+    m_state->crc_flag = ISAL_DEFLATE;
 }
 
 PartStream::~PartStream() = default;
 
+bool PartStream::readInput()
+{
+    const std::uint64_t size = std::min(kInputSlice, m_entry.compressedSize - m_inputEnd);
+    if (size == 0)
+        return false;
+    m_input = m_zip.storedData(m_entry, m_inputEnd, size);
+    m_inputEnd += size;
+    m_inputAt = 0;
+    if (m_state) {
+        m_state->next_in = reinterpret_cast<std::uint8_t*>(m_input.data());
+        m_state->avail_in = static_cast<std::uint32_t>(m_input.size());
+    }
+    return true;
+}
+
 void PartStream::corrupt(const std::string& what) const
 {
-    throw SpreadsheetError(SpreadsheetError::Kind::Damaged, m_path,
+    throw SpreadsheetError(SpreadsheetError::Kind::Damaged, m_zip.path().string(),
                            "The file is damaged: the part \"" + m_entry.name + "\" " + what + ".",
                            m_entry.name);
 }
@@ -39,6 +59,8 @@ std::size_t PartStream::inflate(char* to, std::size_t room)
     auto& state = *m_state;
     std::size_t made = 0;
     while (made < room && state.block_state != ISAL_BLOCK_FINISH) {
+        if (state.avail_in == 0)
+            readInput(); // none left: the library says whether the stream had ended
         const std::uint32_t inBefore = state.avail_in;
         state.next_out = reinterpret_cast<std::uint8_t*>(to + made);
         state.avail_out = static_cast<std::uint32_t>(room - made);
@@ -68,9 +90,14 @@ std::size_t PartStream::read(std::string& out, std::size_t max)
         if (made < want)
             corrupt("is corrupt (its compressed data does not inflate to its size)");
     } else {
-        if (m_stored.size() != m_entry.size)
-            corrupt("has inconsistent sizes");
-        std::memcpy(to, m_stored.data() + m_produced, want);
+        for (std::size_t copied = 0; copied < want;) {
+            if (m_inputAt == m_input.size() && !readInput())
+                corrupt("has inconsistent sizes");
+            const std::size_t n = std::min(want - copied, m_input.size() - m_inputAt);
+            std::memcpy(to + copied, m_input.data() + m_inputAt, n);
+            m_inputAt += n;
+            copied += n;
+        }
     }
     m_crc = crc32_gzip_refl(m_crc, reinterpret_cast<const unsigned char*>(to), made);
     m_produced += made;

@@ -1,7 +1,7 @@
 #pragma once
 // One part of a zip package read from start to end a slice at a time, so
 // that a large part (a sheet being saved) is passed over without being held
-// whole. At its end the bytes are checked against the entry's size and
+// whole, nor its compressed data. At its end the bytes are checked against the entry's size and
 // checksum, as ZipReader::read checks a part read whole.
 
 #include "ZipReader.h"
@@ -29,12 +29,16 @@ public:
 
 private:
     [[noreturn]] void corrupt(const std::string& what) const;
+    // Reads the next slice of the stored data into m_input; false at its end.
+    bool readInput();
     std::size_t inflate(char* to, std::size_t room);
     void checkEnd();
 
-    std::string m_path;
+    const ZipReader& m_zip;
     const ZipEntry& m_entry;
-    std::string m_stored; // the compressed data
+    std::string m_input;          // a slice of the stored data
+    std::uint64_t m_inputEnd = 0; // of the slices read, in the stored data
+    std::size_t m_inputAt = 0;    // what a stored (not deflated) part has used of m_input
     std::unique_ptr<inflate_state> m_state;
     std::uint64_t m_produced = 0;
     std::uint32_t m_crc = 0;

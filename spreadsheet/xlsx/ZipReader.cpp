@@ -249,6 +249,14 @@ std::string ZipReader::storedData(const ZipEntry& entry) const
     return readAt(entry.dataOffset, entry.compressedSize);
 }
 
+std::string ZipReader::storedData(const ZipEntry& entry, std::uint64_t offset,
+                                  std::uint64_t size) const
+{
+    if (offset > entry.compressedSize || size > entry.compressedSize - offset)
+        fail("a zip record points outside its entry", entry.name);
+    return readAt(entry.dataOffset + offset, size);
+}
+
 void ZipReader::inflateInto(const ZipEntry& e, std::string_view data, std::string& out) const
 {
     // The whole part inflates in one call into memory sized by its

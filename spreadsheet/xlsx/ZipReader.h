@@ -65,8 +65,10 @@ public:
     // to `sink` in slices.
     void copyRecord(const ZipEntry& entry, const std::function<void(std::string_view)>& sink) const;
 
-    // The compressed data of an entry as stored.
+    // The compressed data of an entry as stored, whole or `size` bytes of it
+    // from `offset` on.
     std::string storedData(const ZipEntry& entry) const;
+    std::string storedData(const ZipEntry& entry, std::uint64_t offset, std::uint64_t size) const;
 
 private:
     void readCentralDirectory();
