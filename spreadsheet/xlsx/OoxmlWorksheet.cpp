@@ -2,6 +2,7 @@
 
 #include "CellText.h"
 #include "OoxmlWorkbook.h"
+#include "PartStream.h"
 #include "XmlScanner.h"
 #include "spreadsheet/core/CellRef.h"
 #include "spreadsheet/core/SpreadsheetError.h"
@@ -107,8 +108,10 @@ void OoxmlWorksheet::readSheetPart()
 {
     m_book.prepareCellData();
     try {
-        // The part's text goes once read: the save reads it again as it writes.
-        m_data = parseSheetData(m_book.readPart(m_info.partName));
+        // The part is read in slices, here and again at the save.
+        const ZipEntry& entry = m_book.partEntry(m_info.partName);
+        PartStream part(m_book.package(), entry);
+        m_data = parseSheetData(part, entry.size);
     } catch (const XmlError& error) {
         corrupt(error.what(), error.offset());
     }

@@ -20,9 +20,13 @@ PartStream::PartStream(const ZipReader& zip, const ZipEntry& entry)
     : m_zip(zip)
     , m_entry(entry)
 {
+    zip.checkBounds(entry);
     if (entry.method == 0) {
         if (entry.compressedSize != entry.size)
-            corrupt("has inconsistent sizes");
+            throw SpreadsheetError(SpreadsheetError::Kind::Damaged, zip.path().string(),
+                                   "The file is damaged: the stored part \"" + entry.name +
+                                       "\" has inconsistent sizes.",
+                                   entry.name);
         return;
     }
     m_state = std::make_unique<inflate_state>();

@@ -138,8 +138,11 @@ struct SheetData {
     std::int32_t formulaOf(std::uint32_t index) const noexcept;
 };
 
-// Parses a worksheet part. Throws XmlError for malformed XML and for cell or
-// row references outside the sheet.
-SheetData parseSheetData(std::string_view xml);
+class PartStream;
+
+// Parses a worksheet part of `size` bytes as `part` reads it, never holding
+// more than a slice of it. Throws XmlError for malformed XML and for cell or
+// row references outside the sheet, and what `part` throws.
+SheetData parseSheetData(PartStream& part, std::uint64_t size);
 
 } // namespace phonalyx::spreadsheet::xlsx

@@ -101,7 +101,7 @@ std::map<std::string, PartEdit> OoxmlWorkbook::partEdits() const
              [this, sheet = sheet.get()](ZipWriter& zip, const ZipEntry& entry) {
                  zip.beginEntry(entry.name);
                  // The part the sheet was read from, read once more as it is written.
-                 PartStream original(m_zip, *m_zip.find(sheet->info().partName));
+                 PartStream original(m_zip, partEntry(sheet->info().partName));
                  sheet->write(zip, original);
                  zip.endEntry();
                  // Memory follows the largest sheet, not the sum of them.

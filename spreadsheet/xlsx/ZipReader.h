@@ -60,6 +60,8 @@ public:
     // The inflated bytes of an entry; throws SpreadsheetError (Damaged) naming
     // the entry.
     std::string read(const ZipEntry& entry) const;
+    // Throws as read() does when the entry would inflate beyond the bounds.
+    void checkBounds(const ZipEntry& entry) const;
 
     // Passes the local header, data and descriptor of an entry, as stored,
     // to `sink` in slices.
