@@ -91,7 +91,7 @@ public:
                 const auto token = m_scanner.next();
                 if (token == Token::End) {
                     if (!ended())
-                        throw XmlError("markup runs on"); // more bytes needed
+                        throw XmlError("the bytes in hand end inside markup"); // more needed
                     done = true;
                 }
                 if (token == Token::StartTag)
@@ -159,25 +159,22 @@ private:
 
     void readTopLevel()
     {
-        {
-            const auto name = m_scanner.localName();
-            if (name == "sheetData") {
-                readSheetData();
-            } else if (name == "dimension") {
-                if (const auto ref = m_scanner.attribute("ref")) {
-                    m_data.dimensionBegin =
-                        at(static_cast<std::size_t>(ref->data() - m_xml.data()));
-                    m_data.dimensionEnd = m_data.dimensionBegin + offset(ref->size());
-                    m_data.dimension = std::string(*ref);
-                }
-            } else if (name == "autoFilter" && m_data.sheetDataEnd != 0 && !m_autoFilterSeen) {
-                // The sheet's own filter follows its data; a table's lives in its part.
-                m_data.autoFilter = parseA1Rect(m_scanner.attribute("ref").value_or(""));
-                m_autoFilterSeen = true;
-            } else if (name == "sheetProtection") {
-                const auto sheet = m_scanner.attribute("sheet").value_or("0");
-                m_data.protectedSheet = sheet == "1" || sheet == "true";
+        const auto name = m_scanner.localName();
+        if (name == "sheetData") {
+            readSheetData();
+        } else if (name == "dimension") {
+            if (const auto ref = m_scanner.attribute("ref")) {
+                m_data.dimensionBegin = at(static_cast<std::size_t>(ref->data() - m_xml.data()));
+                m_data.dimensionEnd = m_data.dimensionBegin + offset(ref->size());
+                m_data.dimension = std::string(*ref);
             }
+        } else if (name == "autoFilter" && m_data.sheetDataEnd != 0 && !m_autoFilterSeen) {
+            // The sheet's own filter follows its data; a table's lives in its part.
+            m_data.autoFilter = parseA1Rect(m_scanner.attribute("ref").value_or(""));
+            m_autoFilterSeen = true;
+        } else if (name == "sheetProtection") {
+            const auto sheet = m_scanner.attribute("sheet").value_or("0");
+            m_data.protectedSheet = sheet == "1" || sheet == "true";
         }
     }
 
