@@ -67,13 +67,13 @@ formula::SourceCell OoxmlCalculationSource::sourceCell(const OoxmlWorksheet& ws,
                                                        std::uint32_t index) const
 {
     const auto& cell = ws.m_data.cells[index];
-    formula::SourceCell out{CellRef{cell.row, cell.column}, index, -1, false, {}};
-    const auto edit = ws.m_editOf[index];
-    if (edit >= 0) {
+    formula::SourceCell out{cell.ref(), index, -1, false, {}};
+    if (ws.m_edits.written(index)) {
         out.written = true;
-        out.writtenText = ws.editedText(edit);
-    } else if (cell.formula >= 0 && !ws.m_droppedFormula[static_cast<std::size_t>(cell.formula)]) {
-        out.formula = cell.formula;
+        out.writtenText = ws.m_edits.text(index);
+    } else if (const auto formula = ws.m_data.formulaOf(index);
+               formula >= 0 && !ws.m_droppedFormula[static_cast<std::size_t>(formula)]) {
+        out.formula = formula;
     }
     return out;
 }
@@ -173,26 +173,16 @@ formula::HiddenRows OoxmlCalculationSource::hiddenRows(int sheet)
 {
     formula::HiddenRows rows;
     OoxmlWorksheet& ws = sheetAt(sheet);
-    for (const auto& row : ws.m_data.rows) {
-        XmlScanner scanner(ws.m_xml, row.begin);
-        if (scanner.next() != XmlScanner::Token::StartTag)
-            continue;
-        const auto hidden = scanner.attribute("hidden").value_or("0");
-        if (hidden == "1" || hidden == "true")
+    for (const auto& row : ws.m_data.rows)
+        if (row.hidden)
             rows.hidden.push_back(row.row);
-    }
     std::sort(rows.hidden.begin(), rows.hidden.end());
     if (rows.hidden.empty())
         return rows;
     // Rows hidden under the sheet's filter or inside a table were hidden by
     // filtering; the rest by hand.
-    XmlScanner scanner(ws.m_xml, ws.m_data.sheetDataEnd);
-    for (auto token = scanner.next(); token != XmlScanner::Token::End; token = scanner.next())
-        if (token == XmlScanner::Token::StartTag && scanner.localName() == "autoFilter") {
-            if (const auto rect = parseA1Rect(scanner.attribute("ref").value_or("")))
-                rows.filtered.emplace_back(rect->firstRow + 1, rect->lastRow);
-            break;
-        }
+    if (const auto& rect = ws.m_data.autoFilter)
+        rows.filtered.emplace_back(rect->firstRow + 1, rect->lastRow);
     for (const auto& table : ws.m_tables)
         rows.filtered.emplace_back(table->ref().firstRow + table->headerRows(),
                                    table->ref().lastRow - table->totalsRows());
@@ -209,10 +199,11 @@ formula::SourceFormula OoxmlCalculationSource::formula(int sheet, std::uint32_t 
     OoxmlWorksheet& ws = sheetAt(sheet);
     const auto& record = ws.m_data.formulas[index];
     const auto& cell = ws.m_data.cells[record.cell];
-    const CellRef anchor{cell.row, cell.column};
+    const CellRef anchor = cell.ref();
     const bool array = record.kind == FormulaKind::Array;
     return {anchor, record.cell,
-            array ? record.ref : CellRect{cell.row, cell.column, cell.row, cell.column}, array};
+            array ? record.ref : CellRect{anchor.row, anchor.column, anchor.row, anchor.column},
+            array};
 }
 
 formula::FormulaDefinition OoxmlCalculationSource::definition(int sheet, std::uint32_t index)
@@ -248,13 +239,13 @@ std::string OoxmlCalculationSource::formulaAsWritten(int sheet, std::uint32_t in
 {
     OoxmlWorksheet& ws = sheetAt(sheet);
     const auto& cell = ws.m_data.cells[ws.m_data.formulas[index].cell];
-    return ws.formulaAt(CellRef{cell.row, cell.column});
+    return ws.formulaAt(cell.ref());
 }
 
 bool OoxmlCalculationSource::formulaKept(int sheet, std::uint32_t index)
 {
     OoxmlWorksheet& ws = sheetAt(sheet);
-    return !ws.m_droppedFormula[index] && ws.m_editOf[ws.m_data.formulas[index].cell] < 0;
+    return !ws.m_droppedFormula[index] && !ws.m_edits.written(ws.m_data.formulas[index].cell);
 }
 
 CellRect OoxmlCalculationSource::usedRect(int sheet)
@@ -358,14 +349,18 @@ std::optional<Value> OoxmlCalculationSource::decodeStored(int sheet, std::uint32
 {
     OoxmlWorksheet& ws = sheetAt(sheet);
     const CellRecord& cell = ws.m_data.cells[index];
-    if (!cell.hasValue) {
+    if (!cell.hasValue()) {
         // <v/> of a text result: the application stored an empty text.
-        if (cell.valueBegin != 0 && cell.type == CellType::FormulaString)
+        if (cell.hasValueElement() && cell.type() == CellType::FormulaString)
             return Value::text("");
         return std::nullopt;
     }
+    if (cell.holdsNumber())
+        return Value::number(cell.value.number);
+    if (cell.holdsStringIndex())
+        return Value::text(std::string(ws.sharedStringOf(cell)));
     const std::string_view raw = ws.rawValue(cell);
-    switch (cell.type) {
+    switch (cell.type()) {
     case CellType::Number:
         if (raw.empty())
             return std::nullopt;

@@ -44,11 +44,16 @@ void OoxmlWorkbook::fail(SpreadsheetError::Kind kind, const std::string& what,
 
 std::string OoxmlWorkbook::readPart(const std::string& partName) const
 {
+    return m_zip.read(partEntry(partName));
+}
+
+const ZipEntry& OoxmlWorkbook::partEntry(const std::string& partName) const
+{
     const ZipEntry* entry = m_zip.find(partName);
     if (!entry)
         fail(SpreadsheetError::Kind::Damaged,
              "The file is damaged: its part \"" + partName + "\" is missing.", partName);
-    return m_zip.read(*entry);
+    return *entry;
 }
 
 template <typename Parse>

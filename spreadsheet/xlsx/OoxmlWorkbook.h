@@ -39,6 +39,9 @@ public:
 
     // For the worksheets.
     std::string readPart(const std::string& partName) const;
+    // The entry of a part, which must be there, to be read in slices.
+    const ZipEntry& partEntry(const std::string& partName) const;
+    const ZipReader& package() const noexcept { return m_zip; }
     void prepareCellData();
     const Styles& styles() const { return m_styles; }
     const SharedStrings& sharedStrings() const { return m_sharedStrings; }

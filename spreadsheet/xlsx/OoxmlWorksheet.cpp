@@ -2,6 +2,7 @@
 
 #include "CellText.h"
 #include "OoxmlWorkbook.h"
+#include "PartStream.h"
 #include "XmlScanner.h"
 #include "spreadsheet/core/CellRef.h"
 #include "spreadsheet/core/SpreadsheetError.h"
@@ -106,9 +107,11 @@ void OoxmlWorksheet::load()
 void OoxmlWorksheet::readSheetPart()
 {
     m_book.prepareCellData();
-    m_xml = m_book.readPart(m_info.partName);
     try {
-        m_data = parseSheetData(m_xml);
+        // The part is read in slices, here and again at the save.
+        const ZipEntry& entry = m_book.partEntry(m_info.partName);
+        PartStream part(m_book.package(), entry);
+        m_data = parseSheetData(part, entry.size);
     } catch (const XmlError& error) {
         corrupt(error.what(), error.offset());
     }
@@ -120,9 +123,7 @@ void OoxmlWorksheet::readSheetPart()
             return cells[a].position() < cells[b].position();
         });
     }
-    m_editOf.assign(cells.size(), -1);
-    for (std::size_t e = 0; e < m_edits.size(); ++e)
-        m_editOf[m_edits[e].cell] = static_cast<std::int32_t>(e);
+    m_edits.restore(static_cast<std::uint32_t>(cells.size()));
     m_multiCellFormulas.clear();
     m_tallestFormula = 0;
     for (std::uint32_t i = 0; i < m_data.formulas.size(); ++i) {
@@ -167,13 +168,10 @@ void OoxmlWorksheet::release()
     }
     m_released = std::move(released);
     // Assigning empty values frees what the members held.
-    m_xml = std::string();
     m_data = SheetData();
     m_order = std::vector<std::uint32_t>();
-    m_editOf = std::vector<std::int32_t>();
     m_multiCellFormulas = std::vector<std::uint32_t>();
-    m_edits.shrink_to_fit();
-    m_editText.shrink_to_fit();
+    m_edits.keepAsList();
 #ifdef __GLIBC__
     // The allocator keeps freed memory between blocks that are still used
     // (the written values); hand it back, or the process keeps the sum.
@@ -222,11 +220,13 @@ std::string OoxmlWorksheet::valueText(std::string_view raw) const
 
 std::string_view OoxmlWorksheet::rawValue(const CellRecord& cell) const
 {
-    return std::string_view(m_xml).substr(cell.valueBegin, cell.valueEnd - cell.valueBegin);
+    return m_data.rawValue(cell);
 }
 
 std::optional<double> OoxmlWorksheet::storedNumber(const CellRecord& cell) const
 {
+    if (cell.holdsNumber())
+        return cell.value.number;
     const std::string_view raw = rawValue(cell);
     double value = 0;
     const auto [p, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
@@ -234,7 +234,7 @@ std::optional<double> OoxmlWorksheet::storedNumber(const CellRecord& cell) const
         return std::nullopt;
     if (!std::isfinite(value)) {
         std::string where;
-        appendA1(where, {cell.row, cell.column});
+        appendA1(where, cell.ref());
         corrupt("the cell " + where + " holds \"" + std::string(raw) + "\", which is not a number",
                 cell.begin);
     }
@@ -243,13 +243,19 @@ std::optional<double> OoxmlWorksheet::storedNumber(const CellRecord& cell) const
 
 std::string_view OoxmlWorksheet::sharedStringOf(const CellRecord& cell) const
 {
-    const std::string_view raw = rawValue(cell);
-    std::size_t index = 0;
-    const auto [p, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), index);
     const auto& strings = m_book.sharedStrings();
-    if (ec != std::errc() || p != raw.data() + raw.size() || index >= strings.size()) {
+    std::size_t index = 0;
+    bool readable = cell.holdsStringIndex();
+    if (readable) {
+        index = cell.value.stringIndex;
+    } else {
+        const std::string_view raw = rawValue(cell);
+        const auto [p, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), index);
+        readable = ec == std::errc() && p == raw.data() + raw.size();
+    }
+    if (!readable || index >= strings.size()) {
         std::string where;
-        appendA1(where, {cell.row, cell.column});
+        appendA1(where, cell.ref());
         corrupt("the cell " + where + " refers to a shared string that does not exist", cell.begin);
     }
     return strings.at(index);
@@ -263,7 +269,7 @@ std::string OoxmlWorksheet::inlineStringOf(const CellRecord& cell) const
         if (scanner.next() == XmlScanner::Token::StartTag && !scanner.selfClosing())
             appendStringItem(scanner, text);
     } catch (const XmlError& error) {
-        corrupt(error.what(), cell.valueBegin + error.offset().value_or(0));
+        corrupt(error.what(), m_data.inlineStringOffset(cell) + error.offset().value_or(0));
     }
     return text;
 }
@@ -292,18 +298,26 @@ void OoxmlWorksheet::appendValueText(const formula::Value& value, std::uint32_t 
 void OoxmlWorksheet::appendDisplayText(const CellRecord& cell, std::string& out) const
 {
     // A formula shows its calculated result where the cached one does not stand.
-    if (cell.formula >= 0 || !m_multiCellFormulas.empty()) {
+    if (cell.hasFormula() || !m_multiCellFormulas.empty()) {
         const auto index = static_cast<std::uint32_t>(&cell - m_data.cells.data());
         if (const auto value = m_book.calculation().displayedValue(*this, index)) {
             appendValueText(*value, cell.style, out);
             return;
         }
     }
-    if (!cell.hasValue)
+    if (!cell.hasValue())
         return;
-    const std::string_view raw = rawValue(cell);
     const Styles& styles = m_book.styles();
-    switch (cell.type) {
+    if (cell.holdsNumber()) {
+        styles.numberFormat(cell.style).format(cell.value.number, m_book.dateSystem(), out);
+        return;
+    }
+    if (cell.holdsStringIndex()) {
+        appendText(sharedStringOf(cell), cell.style, out);
+        return;
+    }
+    const std::string_view raw = rawValue(cell);
+    switch (cell.type()) {
     case CellType::Number:
         if (const auto value = storedNumber(cell))
             styles.numberFormat(cell.style).format(*value, m_book.dateSystem(), out);
@@ -372,8 +386,8 @@ std::string OoxmlWorksheet::displayedText(CellRef cell)
     const auto index = find(cell);
     if (index < 0)
         return {};
-    if (m_editOf[static_cast<std::size_t>(index)] >= 0)
-        return std::string(editedText(m_editOf[static_cast<std::size_t>(index)]));
+    if (m_edits.written(static_cast<std::uint32_t>(index)))
+        return std::string(m_edits.text(static_cast<std::uint32_t>(index)));
     std::string out;
     appendDisplayText(m_data.cells[static_cast<std::size_t>(index)], out);
     return out;
@@ -426,20 +440,12 @@ void OoxmlWorksheet::store(CellRef cell, std::int64_t index, std::string_view ty
             m_added[{cell.row, cell.column}] = std::string(value);
         return;
     }
-    auto& slot = m_editOf[static_cast<std::size_t>(index)];
-    if (slot < 0) {
-        // The sheet's first write makes room for one per cell: a conversion
-        // writes nearly all of them, room made at once spares the copies of
-        // a growing array, and the pages of room left unused are never touched.
-        if (m_edits.capacity() == 0)
-            m_edits.reserve(m_data.cells.size());
-        slot = static_cast<std::int32_t>(m_edits.size());
-        m_edits.push_back({0, static_cast<std::uint32_t>(index), 0});
-    }
-    auto& edit = m_edits[static_cast<std::size_t>(slot)];
-    edit.offset = m_editText.size();
-    edit.length = static_cast<std::uint32_t>(value.size());
-    m_editText += value;
+    if (!m_edits.write(static_cast<std::uint32_t>(index),
+                       static_cast<std::uint32_t>(m_data.cells.size()), value))
+        throw SpreadsheetError(SpreadsheetError::Kind::TooLarge, m_book.path().string(),
+                               "The texts written on sheet '" + m_info.name +
+                                   "' pass the 4 GiB a sheet can take.",
+                               m_info.partName);
 }
 
 std::string OoxmlWorksheet::adjustTableHeader(CellRef cell, std::string_view value)
@@ -514,14 +520,13 @@ void OoxmlWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor
         } else {
             index = indexAt(k++);
             const auto& c = cells[static_cast<std::size_t>(index)];
-            at = {c.row, c.column};
+            at = c.ref();
             if (at.row > rect.lastRow)
                 break;
             if (at.column < rect.firstColumn || at.column > rect.lastColumn)
                 continue;
-            const auto edit = m_editOf[static_cast<std::size_t>(index)];
-            if (edit >= 0)
-                text = editedText(edit);
+            if (m_edits.written(static_cast<std::uint32_t>(index)))
+                text = m_edits.text(static_cast<std::uint32_t>(index));
             else
                 appendDisplayText(c, text);
         }
@@ -549,9 +554,11 @@ bool OoxmlWorksheet::removesFormulas() const
         return false;
     if (m_released)
         return m_released->removesFormulas;
-    for (const auto& e : m_edits)
-        if (m_data.cells[e.cell].formula >= 0)
-            return true;
+    bool overFormula = false;
+    m_edits.forEachCell(
+        [&](std::uint32_t cell) { overFormula = overFormula || m_data.cells[cell].hasFormula(); });
+    if (overFormula)
+        return true;
     return std::find(m_droppedFormula.begin(), m_droppedFormula.end(), true) !=
            m_droppedFormula.end();
 }
@@ -561,7 +568,7 @@ bool OoxmlWorksheet::keepsFormulas() const
     if (m_released)
         return m_released->keepsFormulas;
     for (std::size_t i = 0; i < m_data.formulas.size(); ++i)
-        if (!m_droppedFormula[i] && m_editOf[m_data.formulas[i].cell] < 0)
+        if (!m_droppedFormula[i] && !m_edits.written(m_data.formulas[i].cell))
             return true;
     return false;
 }
@@ -570,13 +577,17 @@ template <typename Fn> void OoxmlWorksheet::forEachSharedString(Fn&& fn) const
 {
     for (std::size_t i = 0; i < m_data.cells.size(); ++i) {
         const auto& cell = m_data.cells[i];
-        if (cell.type != CellType::SharedString || !cell.hasValue)
+        if (cell.type() != CellType::SharedString || !cell.hasValue())
             continue;
+        if (cell.holdsStringIndex()) {
+            fn(cell.value.stringIndex, m_edits.written(static_cast<std::uint32_t>(i)));
+            continue;
+        }
+        // A damaged index still keeps the string its digits name.
         std::size_t index = 0;
-        const char* first = m_xml.data() + cell.valueBegin;
-        const char* last = m_xml.data() + cell.valueEnd;
-        if (std::from_chars(first, last, index).ec == std::errc())
-            fn(index, m_editOf[i] >= 0);
+        const std::string_view raw = rawValue(cell);
+        if (std::from_chars(raw.data(), raw.data() + raw.size(), index).ec == std::errc())
+            fn(index, m_edits.written(static_cast<std::uint32_t>(i)));
     }
 }
 

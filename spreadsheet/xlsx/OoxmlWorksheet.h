@@ -1,9 +1,11 @@
 #pragma once
 // A worksheet of an Office Open XML workbook. Its part is read on first use
-// of its cells; written values are kept beside the original XML and spliced
-// into it when the workbook is saved, so everything the edit does not touch
-// is written back as it was read.
+// of its cells, which keep their values and where they lie in the part;
+// written values are kept beside them and spliced into the part, read once
+// more, when the workbook is saved, so everything the edit does not touch is
+// written back as it was read.
 
+#include "CellEdits.h"
 #include "SheetData.h"
 #include "TablePart.h"
 #include "UnusedSharedStrings.h"
@@ -19,6 +21,7 @@
 namespace phonalyx::spreadsheet::xlsx {
 
 class OoxmlWorkbook;
+class PartStream;
 class ZipWriter;
 
 struct SheetInfo {
@@ -65,24 +68,12 @@ public:
     void renameStructuredReferences(const TablePart& table, const std::string& oldName,
                                     const std::string& newName);
 
-    // Streams the sheet part with the written values into the package.
-    void write(ZipWriter& zip);
+    // Streams the sheet part with the written values into the package;
+    // `original` reads the part as it was, from its start.
+    void write(ZipWriter& zip, PartStream& original);
 
 private:
     friend class OoxmlCalculationSource; // reads cells and formulas as values
-    // Written values live in one buffer: a conversion writes most cells, so
-    // an edit is kept to 16 bytes (a cell's text is far below 4 GiB).
-    struct Edit {
-        std::uint64_t offset;
-        std::uint32_t cell;
-        std::uint32_t length;
-    };
-    std::string_view editedText(std::int32_t edit) const
-    {
-        const auto& e = m_edits[static_cast<std::size_t>(edit)];
-        return std::string_view(m_editText).substr(e.offset, e.length);
-    }
-
     // Reads the sheet's part on first use; any failure leaves as a
     // SpreadsheetError naming the part.
     void load();
@@ -115,13 +106,17 @@ private:
     using NewCells = std::vector<std::pair<std::int32_t, const std::string*>>;
     using NewCellsByRow = std::map<std::int32_t, NewCells>;
     void widenDimension(Splice& splice) const;
-    void writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells) const;
+    // `nextFormula` walks the formulas along with the rows, in document order.
+    void writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells,
+                  std::size_t& nextFormula) const;
     void writeNewRow(std::string& out, std::int32_t row, const NewCells& cells) const;
-    void writeCell(std::string& out, const CellRecord& cell, const std::string_view* value,
-                   std::uint32_t index, const formula::Value* result) const;
+    // `formula` is the cell's formula index, or -1.
+    void writeCell(std::string& out, const CellRecord& cell, std::string_view xml,
+                   std::int32_t formula, const std::string_view* value, std::uint32_t index,
+                   const formula::Value* result) const;
     void writeNewCell(std::string& out, CellRef at, std::string_view value) const;
     bool becomesPlainValue(const CellRecord& cell) const;
-    void writePlainValue(std::string& out, const CellRecord& cell) const;
+    void writePlainValue(std::string& out, const CellRecord& cell, std::string_view xml) const;
     bool insideDroppedFormula(const CellRecord& cell) const;
     void computePromotions();
     std::string formulaText(const FormulaRecord& formula) const;
@@ -136,12 +131,9 @@ private:
         std::vector<std::uint32_t> keptStrings, writtenOverStrings;
     };
     std::optional<Released> m_released; // while the part and its cells are let go
-    std::string m_xml;
     SheetData m_data;
     std::vector<std::uint32_t> m_order; // cells in row/column order
-    std::vector<std::int32_t> m_editOf; // per cell: index into m_edits, or -1
-    std::vector<Edit> m_edits;
-    std::string m_editText;
+    CellEdits m_edits;                  // values written over stored cells
     std::map<std::pair<std::int32_t, std::int32_t>, std::string> m_added; // new cells
     std::vector<std::uint32_t> m_multiCellFormulas;         // array and data-table formulas
     std::int32_t m_tallestFormula = 0;                      // rows of the tallest of them

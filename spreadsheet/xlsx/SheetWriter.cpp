@@ -1,11 +1,14 @@
-// The save half of OoxmlWorksheet: the original sheet XML streamed into the
-// package with written cells, new cells and rows, and the formulas that the
-// writes affect replaced in place. Bytes outside those elements are copied.
+// The save half of OoxmlWorksheet: the original sheet XML, read once more
+// from the package in slices, streamed into the new package with written
+// cells, new cells and rows, and the formulas that the writes affect
+// replaced in place. Bytes outside those elements are copied by the offsets
+// the reader kept, so neither the read nor the write holds the whole part.
 
 #include "CellText.h"
 #include "FormulaShifter.h"
 #include "OoxmlWorkbook.h"
 #include "OoxmlWorksheet.h"
+#include "PartStream.h"
 #include "XmlScanner.h"
 #include "ZipWriter.h"
 #include "spreadsheet/core/CellRef.h"
@@ -205,20 +208,21 @@ void appendResultValue(std::string& out, const std::string& p, const formula::Va
 
 } // namespace
 
-void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
-                               const std::string_view* value, std::uint32_t index,
-                               const formula::Value* result) const
+void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell, std::string_view xml,
+                               std::int32_t formulaIndex, const std::string_view* value,
+                               std::uint32_t index, const formula::Value* result) const
 {
+    // `xml` is the cell's element; offsets into the part less cell.begin fall in it.
     const std::string& p = m_data.prefix;
     const FormulaRecord* formula =
-        cell.formula >= 0 ? &m_data.formulas[static_cast<std::size_t>(cell.formula)] : nullptr;
-    const bool dropped = formula && m_droppedFormula[static_cast<std::size_t>(cell.formula)];
+        formulaIndex >= 0 ? &m_data.formulas[static_cast<std::size_t>(formulaIndex)] : nullptr;
+    const bool dropped = formula && m_droppedFormula[static_cast<std::size_t>(formulaIndex)];
     if (!value && !result && (!formula || dropped) && becomesPlainValue(cell)) {
-        writePlainValue(out, cell);
+        writePlainValue(out, cell, xml);
         return;
     }
     const std::size_t startTagEnd =
-        appendCellStart(out, m_xml, cell.begin, p, value || result, value || dropped);
+        appendCellStart(out, xml, 0, p, value || result, value || dropped);
     if (value) {
         if (value->empty())
             out += "/>";
@@ -234,7 +238,7 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
             if (promoted != m_promotions.end())
                 out += promoted->second;
             else
-                out.append(m_xml, formula->begin, formula->end - formula->begin);
+                out.append(xml.substr(formula->begin - cell.begin, formula->end - formula->begin));
         }
         appendResultValue(out, p, *result);
         out += "</" + p + "c>";
@@ -243,7 +247,9 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
     // The cell keeps its value; only its formula element changes.
     out += '>';
     const std::size_t contentBegin = startTagEnd;
-    const std::size_t contentEnd = m_xml.rfind('<', cell.end - 1); // the cell's end tag
+    const std::size_t contentEnd = xml.rfind('<', xml.size() - 1); // the cell's end tag
+    const std::size_t formulaBegin = formula->begin - cell.begin;
+    const std::size_t formulaEnd = formula->end - cell.begin;
     std::string replacement;
     if (!dropped) {
         const auto promoted = m_promotions.find(index);
@@ -251,7 +257,7 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
         if (promoted != m_promotions.end()) {
             replacement = promoted->second;
         } else if (renamed != m_changedFormulas.end()) {
-            XmlScanner f(m_xml, formula->begin);
+            XmlScanner f(xml, formulaBegin);
             f.next();
             const std::string name(f.name());
             replacement = "<" + name + std::string(f.rawAttributes()) + ">";
@@ -259,28 +265,29 @@ void OoxmlWorksheet::writeCell(std::string& out, const CellRecord& cell,
             replacement += "</" + name + ">";
         }
     }
-    out.append(m_xml, contentBegin, formula->begin - contentBegin);
+    out.append(xml.substr(contentBegin, formulaBegin - contentBegin));
     out += replacement;
-    out.append(m_xml, formula->end, contentEnd - formula->end);
-    out.append(m_xml, contentEnd, cell.end - contentEnd);
+    out.append(xml.substr(formulaEnd, contentEnd - formulaEnd));
+    out.append(xml.substr(contentEnd));
 }
 
 bool OoxmlWorksheet::becomesPlainValue(const CellRecord& cell) const
 {
-    return cell.type == CellType::FormulaString || !cell.hasValue ||
-           cell.valueEnd == cell.valueBegin;
+    if (cell.type() == CellType::FormulaString || !cell.hasValue())
+        return true;
+    return !cell.holdsNumber() && !cell.holdsStringIndex() && cell.value.raw.length == 0;
 }
 
-void OoxmlWorksheet::writePlainValue(std::string& out, const CellRecord& cell) const
+void OoxmlWorksheet::writePlainValue(std::string& out, const CellRecord& cell,
+                                     std::string_view xml) const
 {
     // A cell whose formula went (or that only showed part of an array's or a
     // spill's result) keeps its cached value as a constant: a string as an
     // inline string, nothing at all as a blank cell with its style.
     std::string text;
-    if (cell.type == CellType::FormulaString && cell.hasValue)
-        text = decodeEscapes(valueText(
-            std::string_view(m_xml).substr(cell.valueBegin, cell.valueEnd - cell.valueBegin)));
-    appendCellStart(out, m_xml, cell.begin, m_data.prefix, true, true);
+    if (cell.type() == CellType::FormulaString && cell.hasValue())
+        text = decodeEscapes(valueText(rawValue(cell)));
+    appendCellStart(out, xml, 0, m_data.prefix, true, true);
     if (text.empty())
         out += "/>";
     else
@@ -294,7 +301,7 @@ bool OoxmlWorksheet::insideDroppedFormula(const CellRecord& cell) const
         m_multiCellFormulas.begin(), m_multiCellFormulas.end(), cell.row - m_tallestFormula + 1,
         [&](std::uint32_t fi, std::int32_t row) { return formulas[fi].ref.firstRow < row; });
     for (; it != m_multiCellFormulas.end() && formulas[*it].ref.firstRow <= cell.row; ++it)
-        if (m_droppedFormula[*it] && formulas[*it].ref.contains({cell.row, cell.column}))
+        if (m_droppedFormula[*it] && formulas[*it].ref.contains(cell.ref()))
             return true;
     return false;
 }
@@ -316,9 +323,10 @@ std::string OoxmlWorksheet::formulaAt(CellRef at)
     if (index < 0)
         return {};
     const auto& cell = m_data.cells[static_cast<std::size_t>(index)];
-    if (cell.formula < 0)
+    const std::int32_t formula = m_data.formulaOf(static_cast<std::uint32_t>(index));
+    if (formula < 0)
         return {};
-    const auto& f = m_data.formulas[static_cast<std::size_t>(cell.formula)];
+    const auto& f = m_data.formulas[static_cast<std::size_t>(formula)];
     if (f.kind != FormulaKind::SharedMember)
         return formulaText(f);
     for (const auto& master : m_data.formulas)
@@ -332,13 +340,7 @@ std::string OoxmlWorksheet::formulaAt(CellRef at)
 
 std::string OoxmlWorksheet::formulaText(const FormulaRecord& formula) const
 {
-    XmlScanner scanner(m_xml, formula.begin);
-    scanner.next();
-    if (scanner.selfClosing())
-        return {};
-    const std::size_t from = scanner.end();
-    scanner.skipElement();
-    return unescaped(std::string_view(m_xml).substr(from, scanner.begin() - from));
+    return unescaped(m_data.text(formula.text));
 }
 
 void OoxmlWorksheet::computePromotions()
@@ -355,26 +357,26 @@ void OoxmlWorksheet::computePromotions()
     std::map<std::uint32_t, Group> orphaned; // by si
     const auto& formulas = m_data.formulas;
     for (const auto& f : formulas)
-        if (f.kind == FormulaKind::SharedMaster && m_editOf[f.cell] >= 0)
+        if (f.kind == FormulaKind::SharedMaster && m_edits.written(f.cell))
             orphaned[f.sharedIndex].master = &f;
     if (orphaned.empty())
         return;
     for (const auto& member : formulas) {
-        if (member.kind != FormulaKind::SharedMember || m_editOf[member.cell] >= 0)
+        if (member.kind != FormulaKind::SharedMember || m_edits.written(member.cell))
             continue;
         const auto group = orphaned.find(member.sharedIndex);
         if (group == orphaned.end())
             continue;
         auto& g = group->second;
-        const auto& c = m_data.cells[member.cell];
+        const CellRef c = m_data.cells[member.cell].ref();
         if (!g.heir) {
             g.heir = &member;
             g.box = CellRect{c.row, c.column, c.row, c.column};
         }
         g.box.firstRow = std::min(g.box.firstRow, c.row);
         g.box.lastRow = std::max(g.box.lastRow, c.row);
-        g.box.firstColumn = std::min<std::int32_t>(g.box.firstColumn, c.column);
-        g.box.lastColumn = std::max<std::int32_t>(g.box.lastColumn, c.column);
+        g.box.firstColumn = std::min(g.box.firstColumn, c.column);
+        g.box.lastColumn = std::max(g.box.lastColumn, c.column);
     }
     for (const auto& [si, g] : orphaned) {
         if (!g.heir)
@@ -392,21 +394,37 @@ void OoxmlWorksheet::computePromotions()
 }
 
 // The output of a sheet being written: original bytes copied up to a
-// position, new text in between, handed to the package in slices.
+// position, new text in between, handed to the package in slices. The
+// original is read on as far as the writing has come; what lies before
+// that is let go.
 class OoxmlWorksheet::Splice {
 public:
-    Splice(std::string_view xml, ZipWriter& zip)
-        : m_xml(xml)
+    Splice(PartStream& original, std::size_t size, ZipWriter& zip)
+        : m_original(original)
+        , m_size(size)
         , m_zip(zip)
     {
         out.reserve(kChunk + 4096);
     }
 
+    // The original bytes [begin, end), for as long as nothing before
+    // `begin` is asked for again and no other call is made.
+    std::string_view bytes(std::size_t begin, std::size_t end)
+    {
+        if (begin - m_windowBegin >= kChunk) {
+            m_window.erase(0, begin - m_windowBegin);
+            m_windowBegin = begin;
+        }
+        while (m_windowBegin + m_window.size() < end)
+            if (m_original.read(m_window, kChunk) == 0)
+                throw XmlError("the part ends before its cells do");
+        return std::string_view(m_window).substr(begin - m_windowBegin, end - begin);
+    }
     void copyTo(std::size_t position)
     {
         while (m_at < position) {
             const std::size_t n = std::min(position - m_at, kChunk);
-            out.append(m_xml.substr(m_at, n));
+            out.append(bytes(m_at, m_at + n));
             m_at += n;
             flushIfFull();
         }
@@ -421,7 +439,11 @@ public:
     }
     void finish()
     {
-        copyTo(m_xml.size());
+        copyTo(m_size);
+        // Reading past the end checks the part's size and checksum.
+        std::string rest;
+        if (m_original.read(rest, 1) != 0)
+            throw XmlError("the part has changed since it was read");
         m_zip.append(out);
         out.clear();
     }
@@ -429,12 +451,15 @@ public:
     std::string out;
 
 private:
-    std::string_view m_xml;
+    PartStream& m_original;
+    std::size_t m_size;
     ZipWriter& m_zip;
+    std::string m_window; // the original's bytes from m_windowBegin on
+    std::size_t m_windowBegin = 0;
     std::size_t m_at = 0;
 };
 
-void OoxmlWorksheet::write(ZipWriter& zip)
+void OoxmlWorksheet::write(ZipWriter& zip, PartStream& original)
 {
     load(); // once more, when it was released
     computePromotions();
@@ -445,9 +470,10 @@ void OoxmlWorksheet::write(ZipWriter& zip)
     for (const auto& [at, value] : m_added)
         addedByRow[at.first].emplace_back(at.second, &value);
 
-    Splice splice(m_xml, zip);
+    Splice splice(original, m_data.size, zip);
     widenDimension(splice);
     auto pending = addedByRow.begin();
+    std::size_t nextFormula = 0;
     for (const auto& row : m_data.rows) {
         while (pending != addedByRow.end() && pending->first < row.row) {
             splice.copyTo(row.begin);
@@ -457,7 +483,7 @@ void OoxmlWorksheet::write(ZipWriter& zip)
         const NewCells* newCells = nullptr;
         if (pending != addedByRow.end() && pending->first == row.row)
             newCells = &(pending++)->second;
-        writeRow(splice, row, newCells);
+        writeRow(splice, row, newCells, nextFormula);
     }
     if (pending != addedByRow.end()) {
         const bool selfClosing = m_data.sheetDataEndTagBegin == m_data.sheetDataEnd;
@@ -481,9 +507,7 @@ void OoxmlWorksheet::widenDimension(Splice& splice) const
     // The dimension, a hint for other readers, grows to cover new cells.
     if (m_added.empty() || m_data.dimensionEnd <= m_data.dimensionBegin)
         return;
-    const std::string_view ref = std::string_view(m_xml).substr(
-        m_data.dimensionBegin, m_data.dimensionEnd - m_data.dimensionBegin);
-    auto rect = parseA1Rect(ref);
+    auto rect = parseA1Rect(m_data.dimension);
     if (!rect)
         return;
     for (const auto& [cell, value] : m_added) {
@@ -505,8 +529,10 @@ void OoxmlWorksheet::writeNewRow(std::string& out, std::int32_t row, const NewCe
     out += "</" + m_data.prefix + "row>";
 }
 
-void OoxmlWorksheet::writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells) const
+void OoxmlWorksheet::writeRow(Splice& splice, const RowRecord& row, const NewCells* newCells,
+                              std::size_t& nextFormula) const
 {
+    const auto& formulas = m_data.formulas;
     std::size_t nextNew = 0;
     const auto newCellsBefore = [&](std::int32_t column) {
         while (newCells && nextNew < newCells->size() && (*newCells)[nextNew].first < column) {
@@ -521,22 +547,29 @@ void OoxmlWorksheet::writeRow(Splice& splice, const RowRecord& row, const NewCel
             splice.copyTo(cell.begin);
             newCellsBefore(cell.column);
         }
-        const auto edit = m_editOf[i];
+        const bool edit = m_edits.written(i);
+        const bool hasFormula = cell.hasFormula();
+        std::int32_t formula = -1;
+        if (hasFormula) { // the last <f> of the cell counts
+            while (nextFormula < formulas.size() && formulas[nextFormula].cell <= i)
+                ++nextFormula;
+            formula = static_cast<std::int32_t>(nextFormula) - 1;
+        }
         const bool formulaChange =
-            cell.formula >= 0 && (m_droppedFormula[static_cast<std::size_t>(cell.formula)] ||
-                                  m_promotions.count(i) || m_changedFormulas.count(i));
+            hasFormula && (m_droppedFormula[static_cast<std::size_t>(formula)] ||
+                           m_promotions.count(i) || m_changedFormulas.count(i));
         // Kept formulas store their fresh results for programs that read cached values.
         std::optional<formula::Value> result;
-        if (edit < 0 && (cell.formula >= 0 || !m_multiCellFormulas.empty()) &&
-            !m_changedFormulas.count(i))
+        if (!edit && (hasFormula || !m_multiCellFormulas.empty()) && !m_changedFormulas.count(i))
             result = m_book.calculation().resultToStore(*this, i);
-        const bool leftover = !result && cell.formula < 0 && m_dropsMultiCellFormula &&
+        const bool leftover = !result && !hasFormula && m_dropsMultiCellFormula &&
                               becomesPlainValue(cell) && insideDroppedFormula(cell);
-        if (edit < 0 && !formulaChange && !result && !leftover)
+        if (!edit && !formulaChange && !result && !leftover)
             continue;
         splice.copyTo(cell.begin);
-        const std::string_view edited = edit >= 0 ? editedText(edit) : std::string_view();
-        writeCell(splice.out, cell, edit >= 0 ? &edited : nullptr, i, result ? &*result : nullptr);
+        const std::string_view edited = edit ? m_edits.text(i) : std::string_view();
+        writeCell(splice.out, cell, splice.bytes(cell.begin, cell.end), formula,
+                  edit ? &edited : nullptr, i, result ? &*result : nullptr);
         splice.skipTo(cell.end);
         splice.flushIfFull();
     }
@@ -573,7 +606,7 @@ void OoxmlWorksheet::renameStructuredReferences(const TablePart& table, const st
                 continue;
         }
         const auto& cell = m_data.cells[f.cell];
-        const bool inside = ownsTable(table) && table.ref().contains({cell.row, cell.column});
+        const bool inside = ownsTable(table) && table.ref().contains(cell.ref());
         std::string renamed =
             xlsx::renameStructuredReferences(text, table.name(), oldName, newName, inside);
         if (renamed != text)

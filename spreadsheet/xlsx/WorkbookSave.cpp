@@ -16,6 +16,7 @@
 
 #include "ContentTypes.h"
 #include "OoxmlWorkbook.h"
+#include "PartStream.h"
 #include "Relationships.h"
 #include "XmlScanner.h"
 #include "ZipWriter.h"
@@ -96,13 +97,16 @@ std::map<std::string, PartEdit> OoxmlWorkbook::partEdits() const
         cellsChanged = true;
         formulaRemoved = formulaRemoved || sheet->removesFormulas();
         formulasMayRemain = formulasMayRemain || sheet->keepsFormulas();
-        edit(sheet->info().partName, [sheet = sheet.get()](ZipWriter& zip, const ZipEntry& entry) {
-            zip.beginEntry(entry.name);
-            sheet->write(zip);
-            zip.endEntry();
-            // Memory follows the largest sheet, not the sum of them.
-            sheet->release();
-        });
+        edit(sheet->info().partName,
+             [this, sheet = sheet.get()](ZipWriter& zip, const ZipEntry& entry) {
+                 zip.beginEntry(entry.name);
+                 // The part the sheet was read from, read once more as it is written.
+                 PartStream original(m_zip, partEntry(sheet->info().partName));
+                 sheet->write(zip, original);
+                 zip.endEntry();
+                 // Memory follows the largest sheet, not the sum of them.
+                 sheet->release();
+             });
     }
 
     const bool dropChain = formulaRemoved && !m_calcChainPart.empty();

@@ -249,6 +249,17 @@ std::string ZipReader::storedData(const ZipEntry& entry) const
     return readAt(entry.dataOffset, entry.compressedSize);
 }
 
+std::string ZipReader::storedData(const ZipEntry& entry, std::uint64_t offset,
+                                  std::uint64_t size) const
+{
+    // The whole entry fails as it does when read whole.
+    if (entry.dataOffset > m_size || entry.compressedSize > m_size - entry.dataOffset)
+        fail("a zip record points outside the file", {}, entry.dataOffset);
+    if (offset > entry.compressedSize || size > entry.compressedSize - offset)
+        fail("a zip record points outside its entry", entry.name);
+    return readAt(entry.dataOffset + offset, size);
+}
+
 void ZipReader::inflateInto(const ZipEntry& e, std::string_view data, std::string& out) const
 {
     // The whole part inflates in one call into memory sized by its
@@ -287,7 +298,7 @@ void ZipReader::inflateInto(const ZipEntry& e, std::string_view data, std::strin
         corrupt();
 }
 
-std::string ZipReader::read(const ZipEntry& e) const
+void ZipReader::checkBounds(const ZipEntry& e) const
 {
     if (e.size > kMaxPartSize)
         fail("the part \"" + e.name + "\" would inflate to more than 1 GiB", e.name);
@@ -296,6 +307,11 @@ std::string ZipReader::read(const ZipEntry& e) const
                  std::to_string(e.size / std::max<std::uint64_t>(e.compressedSize, 1)) +
                  " times its stored size, far more than any workbook part",
              e.name);
+}
+
+std::string ZipReader::read(const ZipEntry& e) const
+{
+    checkBounds(e);
     const std::string stored = storedData(e);
     std::string out;
     if (e.method == 0) {

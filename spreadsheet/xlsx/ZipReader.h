@@ -60,13 +60,17 @@ public:
     // The inflated bytes of an entry; throws SpreadsheetError (Damaged) naming
     // the entry.
     std::string read(const ZipEntry& entry) const;
+    // Throws as read() does when the entry would inflate beyond the bounds.
+    void checkBounds(const ZipEntry& entry) const;
 
     // Passes the local header, data and descriptor of an entry, as stored,
     // to `sink` in slices.
     void copyRecord(const ZipEntry& entry, const std::function<void(std::string_view)>& sink) const;
 
-    // The compressed data of an entry as stored.
+    // The compressed data of an entry as stored, whole or `size` bytes of it
+    // from `offset` on.
     std::string storedData(const ZipEntry& entry) const;
+    std::string storedData(const ZipEntry& entry, std::uint64_t offset, std::uint64_t size) const;
 
 private:
     void readCentralDirectory();

@@ -319,6 +319,37 @@ TEST(XlsxBadInput, TheOffsetPointsAtTheFaultyElement)
     }
 }
 
+// The part is read a slice at a time: a fault far into it, or in a row
+// longer than a slice, is found at its offset all the same.
+TEST(XlsxBadInput, TheOffsetOfAFaultFarIntoALargeSheet)
+{
+    std::string rows;
+    for (int r = 1; r <= 40000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+                std::to_string(r) + "</v></c></row>";
+    std::string wide = "<row r=\"40001\">";
+    for (int c = 1; c < kMaxColumns; ++c)
+        wide += "<c r=\"" + toA1(CellRef{40001, c}) + "\" t=\"inlineStr\"><is><t>" +
+                std::string(100, 'w') + "</t></is></c>";
+    const std::string bad = "<c r=\"XFD40001\" t=\"q\"><v>1</v></c>";
+    for (const std::string& data :
+         {rows + wide + bad + "</row>", rows + "<row r=\"40001\">" + bad + "</row>"}) {
+        const std::string xml = "<worksheet><sheetData>" + data + "</sheetData></worksheet>";
+        TempDir dir;
+        const auto path = dir / "bad.xlsx";
+        phonalyx::test::writeBytes(path, withPart("xl/worksheets/sheet1.xml", xml));
+        try {
+            const auto book = openXlsxWorkbook(path);
+            book->activeSheet().usedRect();
+            ADD_FAILURE() << "read without an error";
+        } catch (const SpreadsheetError& error) {
+            EXPECT_EQ(error.kind(), Kind::Damaged);
+            EXPECT_EQ(error.part(), "xl/worksheets/sheet1.xml");
+            EXPECT_EQ(error.offset(), xml.find(bad));
+        }
+    }
+}
+
 // The application caps a format code at 255 characters (counted as UTF-16
 // units); a longer one is a damaged styles part, found before any cell is rendered.
 TEST(XlsxBadInput, FormatCodeLongerThanTheApplicationAllows)

@@ -573,3 +573,68 @@ TEST_F(XlsxWrite, TextInATotalsCellReplacesItsFunctionByALabel)
     EXPECT_THAT(part, HasSubstr("<tableColumn id=\"3\" name=\"Price\"></tableColumn>"));
     EXPECT_THAT(part, HasSubstr("<tableColumn id=\"1\" name=\"Name\" totalsRowLabel=\"Total\"/>"));
 }
+
+// A sheet is read, and read again at the save, a slice of its part at a
+// time: rows, markup and text longer than a slice, and cells far past the
+// first slice, read and save as they do in a small sheet.
+TEST_F(XlsxWrite, SheetsLargerThanTheSlicesTheyAreReadInReadAndSaveWhole)
+{
+    const auto textCell = [](CellRef at, const std::string& text) {
+        return "<c r=\"" + toA1(at) + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    std::string manyRows, wideRow, small;
+    for (int r = 1; r <= 40000; ++r)
+        manyRows += row(r, textCell({r, 1}, "Row " + std::to_string(r) + " FLOWERS") + "<c r=\"B" +
+                               std::to_string(r) + "\"><v>" + std::to_string(r) + ".5</v></c>");
+    for (int c = 1; c <= kMaxColumns; ++c)
+        wideRow += textCell({2, c}, std::string(150, 'w'));
+    wideRow = row(1, textCell({1, 1}, "top")) + row(2, wideRow) +
+              row(3, textCell({3, 1}, "Row 3 FLOWERS"));
+    small = row(1, textCell({1, 1}, "top")) + row(3, textCell({3, 1}, "Row 3 FLOWERS"));
+    const std::string longComment = "<!--" + std::string(3 << 20, '-') + " -->";
+    const std::string longText =
+        "<extLst><ext uri=\"x\">" + std::string(3 << 20, 't') + "</ext></extLst>";
+    struct Case {
+        const char* name;
+        std::string sheetData, before, after;
+        CellRef first, last;
+        std::string firstText, lastText;
+    };
+    const Case cases[] = {
+        {"many rows", manyRows, "", "", {1, 1}, {40000, 1}, "Row 1 FLOWERS", "Row 40000 FLOWERS"},
+        {"a row longer than a slice",
+         wideRow,
+         "",
+         "",
+         {2, kMaxColumns},
+         {3, 1},
+         std::string(150, 'w'),
+         "Row 3 FLOWERS"},
+        {"markup and text longer than a slice",
+         small,
+         longComment,
+         longText,
+         {1, 1},
+         {3, 1},
+         "top",
+         "Row 3 FLOWERS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto book = open(WorkbookBuilder().sheet("S", c.sheetData, c.after, c.before));
+        auto& sheet = book->activeSheet();
+        EXPECT_EQ(sheet.text(c.first), c.firstText);
+        EXPECT_EQ(sheet.text(c.last), c.lastText);
+        sheet.setValue(c.first, "1");
+        sheet.setValue(c.last, "7");
+        book->saveAs(m_out);
+        std::string expected = unzip(m_in).at("xl/worksheets/sheet1.xml");
+        for (const auto& [at, digits] : {std::pair(c.first, "1"), std::pair(c.last, "7")}) {
+            const std::string was = textCell(at, at == c.first ? c.firstText : c.lastText);
+            const auto where = expected.find(was);
+            ASSERT_NE(where, std::string::npos);
+            expected.replace(where, was.size(), textCell(at, digits));
+        }
+        EXPECT_TRUE(unzip(m_out).at("xl/worksheets/sheet1.xml") == expected);
+    }
+}
