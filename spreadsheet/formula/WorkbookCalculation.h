@@ -7,6 +7,7 @@
 
 #include "Calculation.h"
 #include "Evaluator.h"
+#include "RelativeForm.h"
 #include "WorkbookSource.h"
 
 #include <cstdint>
@@ -67,11 +68,14 @@ public:
 
 private:
     enum class State : std::uint8_t { Unknown, Computing, Fresh, Failed };
+    static constexpr std::uint32_t kNoProgram = ~std::uint32_t{0};
+    // One for every formula of a sheet: kept small, as a sheet may hold a
+    // formula in every row.
     struct FormulaState {
-        std::shared_ptr<const Program> program;
         Value value;
-        std::string failure;
-        std::uint64_t generation = ~std::uint64_t{0};
+        std::uint32_t program = kNoProgram; // into SheetState::programs, once parsed
+        // The write (m_generation's low bits) a volatile chain was last calculated after.
+        std::uint32_t generation = ~std::uint32_t{0};
         State state = State::Unknown;
         bool dirty = false;
         bool volatileChain = false;
@@ -86,12 +90,20 @@ private:
         std::int32_t tallest = 0;             // rows of the tallest of them
         bool rowsRead = false;
         HiddenRows rows;
+        // The programs parsed on the sheet, and which of them is of which
+        // relative form.
+        std::vector<std::shared_ptr<const Program>> programs;
+        std::unordered_map<std::string, std::uint32_t> programsByForm;
+        // Why the formulas whose state is Failed cannot be calculated.
+        std::unordered_map<std::uint32_t, std::string> failures;
     };
 
     SheetState& prepare(int sheet);
     void readDefinedNames();
     void buildIndex();
-    const std::shared_ptr<const Program>& programOf(int sheet, std::uint32_t formula);
+    std::uint32_t programIndex(int sheet, std::uint32_t formula);
+    const Program& programOf(int sheet, std::uint32_t formula);
+    const std::string& failureOf(int sheet, std::uint32_t formula) const;
     bool mustCalculate(int sheet, std::uint32_t formula);
     const Value& formulaValue(int sheet, std::uint32_t formula);
     void calculate(int sheet, std::uint32_t formula);
@@ -114,6 +126,7 @@ private:
 
     WorkbookSource& m_source;
     std::vector<SheetState> m_sheets;
+    RelativeForm m_form; // of the formula being parsed
     bool m_recalculateAll = false;
     bool m_fullCalcOnLoad = false;
     bool m_namesRead = false;
