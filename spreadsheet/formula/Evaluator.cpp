@@ -201,8 +201,15 @@ Value Evaluator::reference(const ReferenceSpec& spec) const
 {
     if (spec.sheets == ReferenceSpec::Sheets::External)
         throw CalculationFailure("it refers to another workbook");
+    if (const auto area = referenceArea(spec))
+        return Value::reference(*area);
+    return Value::error(ErrorCode::Ref);
+}
+
+std::optional<Area> Evaluator::referenceArea(const ReferenceSpec& spec) const
+{
     if (spec.deleted || spec.sheets == ReferenceSpec::Sheets::Missing)
-        return Value::error(ErrorCode::Ref);
+        return std::nullopt;
     const std::int32_t dr = m_cell.row - m_program.origin.row;
     const std::int32_t dc = m_cell.column - m_program.origin.column;
     auto row = [&](const ReferencePart& p, bool first) {
@@ -225,9 +232,9 @@ Value Evaluator::reference(const ReferenceSpec& spec) const
     if (c1 > c2)
         std::swap(c1, c2);
     if (r1 < 1 || r2 > kMaxRows || c1 < 1 || c2 > kMaxColumns)
-        return Value::error(ErrorCode::Ref);
+        return std::nullopt;
     area.rect = CellRect{r1, c1, r2, c2};
-    return Value::reference(area);
+    return area;
 }
 
 Value Evaluator::name(const NameSpec& spec)

@@ -103,6 +103,9 @@ public:
     void setArrayMode(bool on) noexcept { m_arrayMode = on; }
     const Program& program() const noexcept { return m_program; }
 
+    // The block a reference names from this cell; nullopt where it names
+    // none (#REF!). Not for references to another workbook.
+    std::optional<Area> referenceArea(const ReferenceSpec& spec) const;
     // The area of a reference value's single area, or throws #VALUE!.
     Area singleArea(const Value& reference) const;
     // The reference a structured reference names.

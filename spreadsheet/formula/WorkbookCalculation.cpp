@@ -154,6 +154,7 @@ void WorkbookCalculation::buildIndex()
     if (m_indexBuilt)
         return;
     m_indexBuilt = true;
+    std::vector<Area> areas;
     for (int s = 0; s < sheetCount(); ++s) {
         const auto count = static_cast<std::uint32_t>(prepare(s).formulas.size());
         for (std::uint32_t f = 0; f < count; ++f) {
@@ -161,7 +162,8 @@ void WorkbookCalculation::buildIndex()
             const Program& program = programOf(s, f);
             bool dynamic = false;
             const FormulaId id{static_cast<std::uint32_t>(s), f};
-            for (const auto& area : precedentsOf(*this, program, s, anchor, dynamic))
+            precedentsOf(*this, program, s, anchor, dynamic, areas);
+            for (const auto& area : areas)
                 m_index.add(id, area);
             if (dynamic) {
                 m_sheets[static_cast<std::size_t>(s)].formulas[f].volatileChain = true;
@@ -192,7 +194,8 @@ void WorkbookCalculation::markDependents(int sheet, CellRef cell)
     // Most written cells have no dependents: the list of areas still to
     // visit is made only when one has.
     std::pair<int, CellRect> next{sheet, CellRect{cell.row, cell.column, cell.row, cell.column}};
-    std::vector<std::pair<int, CellRect>> work;
+    auto& work = m_markWork; // kept for its buffer
+    work.clear();
     for (;; next = work.back(), work.pop_back()) {
         const auto [s, area] = next;
         for (std::int32_t r = area.firstRow; r <= area.lastRow; ++r)

@@ -137,6 +137,7 @@ private:
     std::map<std::pair<std::string, int>, DefinedName> m_names; // (upper-case name, sheet or -1)
     bool m_indexBuilt = false;
     DependencyIndex m_index;
+    std::vector<std::pair<int, CellRect>> m_markWork; // areas markDependents has still to visit
     std::vector<FormulaId> m_volatile;
     std::uint64_t m_generation = 0;
     // Exact-match indexes of lookup columns and rows, valid while nothing
