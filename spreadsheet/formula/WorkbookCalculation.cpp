@@ -283,10 +283,11 @@ void WorkbookCalculation::calculate(int sheet, std::uint32_t f)
     --m_depth;
     state = &m_sheets[static_cast<std::size_t>(sheet)].formulas[f];
     state->dirty = false;
-    state->generation = static_cast<std::uint32_t>(m_generation);
+    if (state->volatileChain)
+        m_sheets[static_cast<std::size_t>(sheet)].generations[f] = m_generation;
     state->fromCache = false;
     if (failure.empty()) {
-        state->value = std::move(result);
+        state->value = result;
         state->state = State::Fresh;
         return;
     }
@@ -300,12 +301,18 @@ void WorkbookCalculation::calculate(int sheet, std::uint32_t f)
     state->state = State::Failed;
 }
 
-const Value& WorkbookCalculation::formulaValue(int sheet, std::uint32_t f)
+bool WorkbookCalculation::calculatedBeforeLastWrite(int sheet, std::uint32_t f) const
+{
+    const auto& generations = m_sheets[static_cast<std::size_t>(sheet)].generations;
+    const auto it = generations.find(f);
+    return it == generations.end() || it->second != m_generation;
+}
+
+const KeptValue& WorkbookCalculation::settledValue(int sheet, std::uint32_t f)
 {
     auto& state = prepare(sheet).formulas[f];
-    const bool stale =
-        state.state == State::Unknown || state.state == State::Computing || state.dirty ||
-        (state.volatileChain && state.generation != static_cast<std::uint32_t>(m_generation));
+    const bool stale = state.state == State::Unknown || state.state == State::Computing ||
+                       state.dirty || (state.volatileChain && calculatedBeforeLastWrite(sheet, f));
     if (stale)
         calculate(sheet, f);
     auto& now = m_sheets[static_cast<std::size_t>(sheet)].formulas[f];
@@ -326,7 +333,7 @@ void WorkbookCalculation::calculateInReadingOrder()
             if (!m_source.formulaKept(s, f) || !mustCalculate(s, f))
                 continue;
             try {
-                formulaValue(s, f);
+                settledValue(s, f);
             } catch (const CalculationFailure&) {
             } catch (const ChainTooDeep&) {
             }
@@ -371,7 +378,7 @@ Value WorkbookCalculation::valueOf(int sheet, const SourceCell& cell)
         const auto f = static_cast<std::uint32_t>(cell.formula);
         if (!mustCalculate(sheet, f))
             return cachedValue(sheet, cell.index).value_or(Value());
-        const Value& v = formulaValue(sheet, f);
+        Value v = settledValue(sheet, f).get();
         if (v.isArray()) {
             const auto& d = v.asArray();
             return d.items.empty() ? Value::error(ErrorCode::Value) : d.items.front();
@@ -381,7 +388,7 @@ Value WorkbookCalculation::valueOf(int sheet, const SourceCell& cell)
     if (!prepare(sheet).multiCell.empty()) {
         const auto f = arrayFormulaAt(sheet, cell.at);
         if (f >= 0 && mustCalculate(sheet, static_cast<std::uint32_t>(f))) {
-            const Value& v = formulaValue(sheet, static_cast<std::uint32_t>(f));
+            const Value v = settledValue(sheet, static_cast<std::uint32_t>(f)).get();
             const CellRect ref = m_source.formula(sheet, static_cast<std::uint32_t>(f)).area;
             const std::int32_t r = cell.at.row - ref.firstRow, c = cell.at.column - ref.firstColumn;
             if (!v.isArray())
@@ -567,13 +574,13 @@ std::optional<Value> WorkbookCalculation::displayedValue(int sheet, const Source
         return std::nullopt;
     try {
         try {
-            formulaValue(sheet, fi);
+            settledValue(sheet, fi);
         } catch (const ChainTooDeep&) {
             // A long chain (a running total down a column) read from its far
             // end: calculate the workbook's formulas in reading order, each
             // from precedents already done, and try again.
             calculateInReadingOrder();
-            formulaValue(sheet, fi);
+            settledValue(sheet, fi);
         }
     } catch (const CalculationFailure&) {
         cannotCalculate(sheet, fi);

@@ -7,6 +7,7 @@
 
 #include "Calculation.h"
 #include "Evaluator.h"
+#include "KeptValue.h"
 #include "RelativeForm.h"
 #include "WorkbookSource.h"
 
@@ -72,10 +73,8 @@ private:
     // One for every formula of a sheet: kept small, as a sheet may hold a
     // formula in every row.
     struct FormulaState {
-        Value value;
+        KeptValue value;
         std::uint32_t program = kNoProgram; // into SheetState::programs, once parsed
-        // The write (m_generation's low bits) a volatile chain was last calculated after.
-        std::uint32_t generation = ~std::uint32_t{0};
         State state = State::Unknown;
         bool dirty = false;
         bool volatileChain = false;
@@ -96,6 +95,9 @@ private:
         std::unordered_map<std::string, std::uint32_t> programsByForm;
         // Why the formulas whose state is Failed cannot be calculated.
         std::unordered_map<std::uint32_t, std::string> failures;
+        // The write (m_generation) after which each formula of a volatile
+        // chain was last calculated.
+        std::unordered_map<std::uint32_t, std::uint64_t> generations;
     };
 
     SheetState& prepare(int sheet);
@@ -105,7 +107,11 @@ private:
     const Program& programOf(int sheet, std::uint32_t formula);
     const std::string& failureOf(int sheet, std::uint32_t formula) const;
     bool mustCalculate(int sheet, std::uint32_t formula);
-    const Value& formulaValue(int sheet, std::uint32_t formula);
+    // The formula's result, calculated first where it is stale; throws
+    // CalculationFailure where it cannot be calculated.
+    const KeptValue& settledValue(int sheet, std::uint32_t formula);
+    // For a formula of a volatile chain: whether a cell was written since it was calculated.
+    bool calculatedBeforeLastWrite(int sheet, std::uint32_t formula) const;
     void calculate(int sheet, std::uint32_t formula);
     std::optional<Value> cachedValue(int sheet, std::uint32_t cellIndex);
     bool usableCache(int sheet, std::uint32_t formula);
