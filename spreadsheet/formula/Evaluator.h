@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace phonalyx::spreadsheet::formula {
 
@@ -136,6 +137,8 @@ public:
 
 private:
     Value reference(const ReferenceSpec& spec) const;
+    // The cell a reference node names when it names a single one.
+    std::optional<std::pair<int, CellRef>> singleCell(std::uint32_t node) const;
     Value unary(Operator op, const Value& operand);
     Value binary(Operator op, const Value& left, const Value& right);
     Value callFunction(const Node& node);
