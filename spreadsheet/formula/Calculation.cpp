@@ -44,9 +44,19 @@ std::size_t DependencyIndex::firstReaderOf(std::uint64_t wanted) const
         (m_cursor == m_cells.size() || m_cells[m_cursor].key >= wanted))
         return m_cursor;
     if (m_cursor > 0 && m_cells[m_cursor - 1].key >= wanted) {
-        // Back in row order: search what lies before.
+        // Back in row order, most often by a step or two (a formula's own
+        // cell asked about after the cells it reads): gallop back from the
+        // last answer, then search the last step.
+        std::size_t high = m_cursor - 1; // m_cells[high].key >= wanted
+        std::size_t step = 1;
+        while (high >= step && m_cells[high - step].key >= wanted) {
+            high -= step;
+            step *= 2;
+        }
+        const std::size_t low = high >= step ? high - step : 0;
         m_cursor = static_cast<std::size_t>(
-            std::lower_bound(first, first + static_cast<std::ptrdiff_t>(m_cursor), wanted, before) -
+            std::lower_bound(first + static_cast<std::ptrdiff_t>(low),
+                             first + static_cast<std::ptrdiff_t>(high), wanted, before) -
             first);
         return m_cursor;
     }
