@@ -6,30 +6,17 @@
 #include "spreadsheet/formula/OpenFormula.h"
 #include "spreadsheet/formula/Tokenizer.h"
 #include "spreadsheet/ods/OdsWorkbook.h"
+#include "tests/support/CalculationTally.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <iomanip>
 #include <iostream>
-#include <map>
 #include <set>
 
 using namespace phonalyx::spreadsheet;
 
 namespace {
-
-std::set<std::string> functionsOf(const std::string& openFormula)
-{
-    const std::string text = formula::translateOpenFormula(openFormula).text;
-    std::set<std::string> names;
-    for (const auto& t : formula::tokenize(text))
-        if (t.kind == formula::Token::Kind::Function)
-            names.insert(formula::upperText(t.body(text)));
-    if (names.empty())
-        names.insert("(operators only)");
-    return names;
-}
 
 // Volatile functions change at every calculation: no answer to agree with.
 bool leftOut(const std::set<std::string>& functions)
@@ -46,12 +33,7 @@ bool leftOut(const std::set<std::string>& functions)
 TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
 {
     PHONALYX_REQUIRE_REAL_FIXTURES(dir);
-    struct Tally {
-        int cells = 0;
-        int agreed = 0;
-    };
-    std::map<std::string, Tally> byFunction;
-    Tally total;
+    phonalyx::test::CalculationTally tally;
     std::vector<std::string> disagreements;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const auto& path = entry.path();
@@ -72,7 +54,8 @@ TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
             for (const auto& cell : sheet->layout().formulas) {
                 if (cell.resultType.empty() || cell.rows * cell.columns > 1)
                     continue; // no stored result, or one for several cells
-                const auto functions = functionsOf(cell.formula);
+                const auto functions =
+                    phonalyx::test::functionsOf(formula::translateOpenFormula(cell.formula).text);
                 if (leftOut(functions))
                     continue;
                 const CellRef at{cell.row, cell.column};
@@ -84,12 +67,7 @@ TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
                     actual = "(" + error.detail() + ")";
                 }
                 const bool agreed = actual == expected;
-                ++total.cells;
-                total.agreed += agreed;
-                for (const auto& f : functions) {
-                    ++byFunction[f].cells;
-                    byFunction[f].agreed += agreed;
-                }
+                tally.add(functions, agreed);
                 if (!agreed)
                     disagreements.push_back(path.filename().string() + " " + sheet->name() + "!" +
                                             toA1(at) + " " + cell.formula + ": stored \"" +
@@ -97,14 +75,11 @@ TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
             }
         }
     }
-    if (total.cells == 0)
+    if (tally.total().cells == 0)
         GTEST_SKIP() << "no OpenDocument spreadsheet with formulas among the real workbooks";
     std::cout << "Agreement per function (formula cells; volatile functions left out):\n";
-    for (const auto& [name, tally] : byFunction)
-        std::cout << "  " << std::left << std::setw(18) << name << tally.agreed << "/"
-                  << tally.cells << "\n";
-    std::cout << "  all: " << total.agreed << "/" << total.cells << "\n";
+    tally.print(std::cout);
     for (const auto& line : disagreements)
         std::cout << "  differs: " << line << "\n";
-    EXPECT_GE(total.agreed * 100, total.cells * 99) << "agreement below 99%";
+    EXPECT_GE(tally.total().agreed * 100, tally.total().cells * 99) << "agreement below 99%";
 }

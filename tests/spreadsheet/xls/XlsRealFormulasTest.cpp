@@ -6,14 +6,13 @@
 #include "spreadsheet/core/Workbook.h"
 #include "spreadsheet/formula/Expression.h"
 #include "spreadsheet/xls/BiffWorksheet.h"
+#include "tests/support/CalculationTally.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
-#include <map>
 #include <set>
 
 using namespace phonalyx::spreadsheet;
@@ -81,42 +80,12 @@ TEST(XlsRealFormulas, EveryFormulaReadsBackAsTextTheEngineParses)
               << " left to their cached results (data tables)\n";
 }
 
-namespace {
-
-// The function names a formula calls.
-std::set<std::string> functionsIn(const std::string& text)
-{
-    std::set<std::string> out;
-    std::string word;
-    bool quoted = false;
-    for (const char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        if (quoted)
-            continue;
-        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_') {
-            word += c;
-        } else {
-            if (c == '(' && !word.empty() && !std::isdigit(static_cast<unsigned char>(word[0])))
-                out.insert(asciiUppered(word));
-            word.clear();
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 // Excel's cached results are its answers: every formula calculated afresh
 // shows what the cached result shows.
 TEST(XlsRealFormulas, CalculatedResultsAgreeWithExcels)
 {
     PHONALYX_REQUIRE_REAL_FIXTURES(fixtures);
-    struct Tally {
-        std::size_t agree = 0, total = 0;
-    };
-    std::map<std::string, Tally> perFunction;
-    Tally all;
+    phonalyx::test::CalculationTally tally;
     std::size_t volatileCells = 0, refused = 0;
     std::string differences;
     for (const auto& path : legacyWorkbooks(fixtures)) {
@@ -139,7 +108,7 @@ TEST(XlsRealFormulas, CalculatedResultsAgreeWithExcels)
                     const auto formula = biff->storedFormula(at);
                     if (!formula)
                         continue;
-                    const auto functions = functionsIn(formula->text);
+                    const auto functions = phonalyx::test::functionsOf(formula->text);
                     // Plan1 of 29982.xls totals formulas on TODAY(): its
                     // results follow the day they are calculated on.
                     const bool onToday =
@@ -164,25 +133,16 @@ TEST(XlsRealFormulas, CalculatedResultsAgreeWithExcels)
                                        cachedSheets[s]->name() + "!" + toA1(at) + " =" +
                                        formula->text + ": ours '" + ours + "', Excel's '" +
                                        cachedSheets[s]->text(at) + "'";
-                    ++all.total;
-                    all.agree += same;
-                    for (const auto& f : functions) {
-                        ++perFunction[f].total;
-                        perFunction[f].agree += same;
-                    }
-                    if (functions.empty()) {
-                        ++perFunction["(operators only)"].total;
-                        perFunction["(operators only)"].agree += same;
-                    }
+                    tally.add(functions, same);
                 }
         }
     }
-    std::cout << "Calculated " << all.total << " formula cells: " << all.agree << " agree with "
+    const auto& all = tally.total();
+    std::cout << "Calculated " << all.cells << " formula cells: " << all.agreed << " agree with "
               << "Excel's cached results; " << volatileCells << " volatile left out, " << refused
               << " not calculable (external references, unknown functions)\n";
-    for (const auto& [name, tally] : perFunction)
-        std::cout << "  " << name << ": " << tally.agree << "/" << tally.total << "\n";
-    ASSERT_GT(all.total, 0u);
-    EXPECT_GE(static_cast<double>(all.agree) / static_cast<double>(all.total), 0.99)
+    tally.print(std::cout);
+    ASSERT_GT(all.cells, 0);
+    EXPECT_GE(static_cast<double>(all.agreed) / static_cast<double>(all.cells), 0.99)
         << "first differences:" << differences;
 }

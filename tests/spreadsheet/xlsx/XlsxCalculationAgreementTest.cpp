@@ -8,13 +8,12 @@
 #include "spreadsheet/xlsx/OoxmlWorksheet.h"
 #include "spreadsheet/xlsx/XlsxWorkbook.h"
 #include "spreadsheet/xlsx/ZipReader.h"
+#include "tests/support/CalculationTally.h"
 #include "tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <iomanip>
 #include <iostream>
-#include <map>
 #include <set>
 
 using namespace phonalyx::spreadsheet;
@@ -31,17 +30,6 @@ bool madeByTheApplication(const std::filesystem::path& path)
     } catch (const std::exception&) {
         return false;
     }
-}
-
-std::set<std::string> functionsOf(const std::string& text)
-{
-    std::set<std::string> names;
-    for (const auto& t : formula::tokenize(text))
-        if (t.kind == formula::Token::Kind::Function)
-            names.insert(formula::upperText(t.body(text)));
-    if (names.empty())
-        names.insert("(operators only)");
-    return names;
 }
 
 // Volatile functions change at every calculation; a user-defined function
@@ -63,7 +51,7 @@ bool dependsOnLeftOut(xlsx::OoxmlWorksheet& sheet, CellRef cell, int depth = 0)
     const std::string text = sheet.formulaAt(cell);
     if (text.empty() || depth > 20)
         return false;
-    if (leftOut(functionsOf(text)))
+    if (leftOut(phonalyx::test::functionsOf(text)))
         return true;
     for (const auto& t : formula::tokenize(text)) {
         if (t.kind != formula::Token::Kind::Reference || t.prefixEnd != t.begin)
@@ -79,12 +67,7 @@ bool dependsOnLeftOut(xlsx::OoxmlWorksheet& sheet, CellRef cell, int depth = 0)
 TEST(XlsxCalculationAgreement, RecalculatedFormulasShowWhatTheApplicationStored)
 {
     PHONALYX_REQUIRE_REAL_FIXTURES(dir);
-    struct Tally {
-        int cells = 0;
-        int agreed = 0;
-    };
-    std::map<std::string, Tally> byFunction;
-    Tally total;
+    phonalyx::test::CalculationTally tally;
     std::vector<std::string> disagreements;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const auto& path = entry.path();
@@ -109,7 +92,7 @@ TEST(XlsxCalculationAgreement, RecalculatedFormulasShowWhatTheApplicationStored)
                     const std::string text = sheet->formulaAt({r, c});
                     if (text.empty())
                         continue;
-                    const auto functions = functionsOf(text);
+                    const auto functions = phonalyx::test::functionsOf(text);
                     if (dependsOnLeftOut(*sheet, {r, c}))
                         continue;
                     std::string expected;
@@ -125,12 +108,7 @@ TEST(XlsxCalculationAgreement, RecalculatedFormulasShowWhatTheApplicationStored)
                         actual = "(" + error.detail() + ")";
                     }
                     const bool agreed = actual == expected;
-                    ++total.cells;
-                    total.agreed += agreed;
-                    for (const auto& f : functions) {
-                        ++byFunction[f].cells;
-                        byFunction[f].agreed += agreed;
-                    }
+                    tally.add(functions, agreed);
                     if (!agreed)
                         disagreements.push_back(path.filename().string() + " " + sheet->name() +
                                                 "!" + toA1(CellRef{r, c}) + " =" + text +
@@ -139,15 +117,12 @@ TEST(XlsxCalculationAgreement, RecalculatedFormulasShowWhatTheApplicationStored)
                 }
         }
     }
-    if (total.cells == 0)
+    if (tally.total().cells == 0)
         GTEST_SKIP() << "no application-made workbook with formulas among the real workbooks";
     std::cout << "Agreement per function (formula cells; volatile and user-defined functions left "
                  "out):\n";
-    for (const auto& [name, tally] : byFunction)
-        std::cout << "  " << std::left << std::setw(18) << name << tally.agreed << "/"
-                  << tally.cells << "\n";
-    std::cout << "  all: " << total.agreed << "/" << total.cells << "\n";
+    tally.print(std::cout);
     for (const auto& line : disagreements)
         std::cout << "  differs: " << line << "\n";
-    EXPECT_GE(total.agreed * 100, total.cells * 99) << "agreement below 99%";
+    EXPECT_GE(tally.total().agreed * 100, tally.total().cells * 99) << "agreement below 99%";
 }
