@@ -280,6 +280,8 @@ private:
 std::vector<Token> tokenize(std::string_view formula)
 {
     std::vector<Token> tokens;
+    // Room for most formulas at once, rather than growing by one, two, four.
+    tokens.reserve(16);
     Scanner(formula, tokens).run();
     return tokens;
 }
