@@ -105,6 +105,7 @@ int main(int argc, char** argv)
     double reading = 0, walking = 0, saving = 0;
     {
         const auto book = Workbook::open(path);
+        reading = secondsSince(start); // formats that read their sheets when opening
         std::vector<Worksheet*> sheets =
             activeOnly ? std::vector<Worksheet*>{&book->activeSheet()} : book->worksheets();
         Worksheet* previous = nullptr;

@@ -15,8 +15,7 @@ bool before(const CellEdits::Edit& a, const CellEdits::Edit& b)
 
 void CellEdits::set(CellRef cell, std::string_view value)
 {
-    const Edit edit{cell.row, cell.column, m_text.size(), static_cast<std::uint32_t>(value.size())};
-    m_text.append(value);
+    const Edit edit{cell.row, cell.column, appendPrefixed(m_text, value)};
     if (!m_edits.empty() && m_sorted) {
         const Edit& last = m_edits.back();
         if (last.row == edit.row && last.column == edit.column)
@@ -58,8 +57,14 @@ void CellEdits::sort() const
 std::optional<std::string_view> CellEdits::find(CellRef cell) const
 {
     sort();
-    const Edit key{cell.row, cell.column, 0, 0};
-    const auto it = std::lower_bound(m_edits.begin(), m_edits.end(), key, before);
+    const Edit key{cell.row, cell.column, 0};
+    // A walk asks most often about cells at or just before its last write.
+    if (m_edits.empty() || before(m_edits.back(), key))
+        return std::nullopt;
+    auto from = m_edits.begin();
+    if (m_edits.size() > 16 && before(m_edits[m_edits.size() - 16], key))
+        from = m_edits.end() - 15;
+    const auto it = std::lower_bound(from, m_edits.end(), key, before);
     if (it == m_edits.end() || it->row != cell.row || it->column != cell.column)
         return std::nullopt;
     return value(*it);

@@ -3,6 +3,7 @@
 // buffer: a conversion writes most cells of a sheet, so a node per cell would
 // cost more than the sheet itself. The last write to a cell wins.
 
+#include "PrefixedTexts.h"
 #include "spreadsheet/core/CellRef.h"
 
 #include <cstdint>
@@ -19,8 +20,7 @@ public:
     struct Edit {
         std::int32_t row;
         std::int32_t column;
-        std::uint64_t offset;
-        std::uint32_t length;
+        std::uint64_t offset; // of the value, after its length, in one buffer
     };
 
     void set(CellRef cell, std::string_view value);
@@ -30,10 +30,7 @@ public:
     // Every edit in order, or those of rows [firstRow, lastRow].
     std::span<const Edit> all() const;
     std::span<const Edit> rows(std::int32_t firstRow, std::int32_t lastRow) const;
-    std::string_view value(const Edit& edit) const
-    {
-        return std::string_view(m_text).substr(edit.offset, edit.length);
-    }
+    std::string_view value(const Edit& edit) const { return prefixedText(m_text, edit.offset); }
 
     // The rectangle of the cells written with a non-empty value, if any.
     std::optional<CellRect> bounds() const { return m_bounds; }

@@ -1,6 +1,7 @@
 #include "ContentReader.h"
 
 #include "CellContent.h"
+#include "StartTag.h"
 #include "spreadsheet/core/CellRef.h"
 
 #include <algorithm>
@@ -27,6 +28,22 @@ std::int32_t repeatValue(std::optional<std::string_view> value, std::int32_t lim
     if (result.ec != std::errc() || count < 1)
         return 1;
     return static_cast<std::int32_t>(std::min<std::int64_t>(count, limit));
+}
+
+ResultType resultTypeOf(std::string_view type)
+{
+    static constexpr std::pair<std::string_view, ResultType> kTypes[] = {
+        {"float", ResultType::Float},       {"percentage", ResultType::Percentage},
+        {"currency", ResultType::Currency}, {"date", ResultType::Date},
+        {"time", ResultType::Time},         {"boolean", ResultType::Boolean},
+        {"string", ResultType::String},
+    };
+    if (type.empty())
+        return ResultType::None;
+    for (const auto& [name, result] : kTypes)
+        if (type == name)
+            return result;
+    return ResultType::Other;
 }
 
 std::uint32_t columnDefaultStyle(const TableLayout& table, std::int32_t column)
@@ -73,6 +90,19 @@ public:
             if (pos >= m_part.end() && !m_part.grow())
                 break;
             const std::uint64_t base = m_part.base();
+            // A row's cells are most of the part: their tags are read in one
+            // pass when they are common ones.
+            if (!m_stack.empty() && m_stack.back() == Kind::Row &&
+                m_tag.read(m_part.window(), pos - base) && isCell(m_tag.localName())) {
+                try {
+                    pos = cell(base + m_tag.begin(), base + m_tag.end());
+                } catch (const xlsx::XmlError&) {
+                    errorOffset = base + m_tag.begin();
+                    throw;
+                }
+                m_part.release(m_inStyles ? m_stylesBegin : m_inRow ? m_row.begin : pos);
+                continue;
+            }
             XmlScanner scan(m_part.window(), pos - base);
             XmlScanner::Token token;
             try {
@@ -178,12 +208,9 @@ private:
         } else if ((parent == Kind::Table || parent == Kind::RowGroup) && name == "table-row") {
             kind = Kind::Row;
             startRow(scan, begin);
-        } else if (parent == Kind::Row && (name == "table-cell" || name == "covered-table-cell")) {
-            kind = Kind::Cell;
-            if (const auto cellEnd = startCell(scan, begin, end)) {
-                finishCell(*cellEnd);
-                return *cellEnd;
-            }
+        } else if (parent == Kind::Row && isCell(name)) {
+            m_tag.take(scan);
+            return cell(begin, end);
         } else if (parent == Kind::Cell && (name == "p" || name == "h" || name == "list")) {
             m_cellContent = true;
         }
@@ -191,6 +218,25 @@ private:
             finish(kind, end);
         else
             m_stack.push_back(kind);
+        return end;
+    }
+
+    static bool isCell(std::string_view name)
+    {
+        return name == "table-cell" || name == "covered-table-cell";
+    }
+
+    // A cell whose start tag m_tag holds; returns where reading goes on.
+    std::uint64_t cell(std::uint64_t begin, std::uint64_t end)
+    {
+        if (const auto cellEnd = startCell(begin, end)) {
+            finishCell(*cellEnd);
+            return *cellEnd;
+        }
+        if (m_tag.selfClosing())
+            finishCell(end);
+        else
+            m_stack.push_back(Kind::Cell);
         return end;
     }
 
@@ -207,6 +253,12 @@ private:
             break;
         case Kind::Row:
             finishRow(end);
+            break;
+        case Kind::Table:
+            // The lists grew by doubling; what they hold is final now, and
+            // kept until the workbook closes.
+            table().formulas.shrink_to_fit();
+            table().rows.shrink_to_fit();
             break;
         default:
             break;
@@ -314,8 +366,9 @@ private:
             if (t.firstUsedRow == 0)
                 t.firstUsedRow = m_row.row;
             t.lastUsedRow = m_row.row + m_row.repeat - 1;
-            t.firstUsedColumn =
-                t.firstUsedColumn == 0 ? first.column : std::min(t.firstUsedColumn, first.column);
+            t.firstUsedColumn = t.firstUsedColumn == 0
+                                    ? first.column
+                                    : std::min<std::int32_t>(t.firstUsedColumn, first.column);
             t.lastUsedColumn = std::max(t.lastUsedColumn, last.column + last.repeat - 1);
         }
         t.rows.push_back(m_row);
@@ -324,46 +377,37 @@ private:
 
     // Reads a cell's start tag; returns the end of the cell when it is one
     // plain paragraph that the window holds (its children need no reading).
-    std::optional<std::uint64_t> startCell(const XmlScanner& scan, std::uint64_t begin,
-                                           std::uint64_t end)
+    std::optional<std::uint64_t> startCell(std::uint64_t begin, std::uint64_t end)
     {
         m_cellBegin = begin;
         m_cellTagEnd = end - begin;
         m_valueTexts.clear();
         m_cellValue = ValueAttributes{};
         std::optional<std::string_view> repeat, style, formula, matrixRows, matrixColumns;
-        // One pass over the attributes: a sheet has a million of these.
-        xlsx::forEachAttribute(scan.rawAttributes(),
-                               [&](std::string_view name, std::string_view value) {
-                                   if (takeValueAttribute(m_cellValue, name, value))
-                                       return;
-                                   const std::string_view local = xlsx::localPart(name);
-                                   if (local == "number-columns-repeated")
-                                       repeat = value;
-                                   else if (local == "style-name")
-                                       style = value;
-                                   else if (local == "formula")
-                                       formula = value;
-                                   else if (local == "number-matrix-rows-spanned")
-                                       matrixRows = value;
-                                   else if (local == "number-matrix-columns-spanned")
-                                       matrixColumns = value;
-                               });
+        for (const auto& [name, value] : m_tag.attributes()) {
+            if (takeValueAttribute(m_cellValue, name, value))
+                continue;
+            const std::string_view local = xlsx::localPart(name);
+            if (local == "number-columns-repeated")
+                repeat = value;
+            else if (local == "style-name")
+                style = value;
+            else if (local == "formula")
+                formula = value;
+            else if (local == "number-matrix-rows-spanned")
+                matrixRows = value;
+            else if (local == "number-matrix-columns-spanned")
+                matrixColumns = value;
+        }
         m_cellRepeat = repeatValue(repeat, kMaxColumns);
         m_cellContent = !m_cellValue.type.empty() && m_cellValue.type != "void";
         m_cellFormula = formula.has_value();
         if (formula) {
-            table().formulaCells.push_back(begin);
-            m_formula = FormulaCell{0,
-                                    0,
-                                    1,
-                                    1,
-                                    0,
-                                    0,
-                                    0,
-                                    begin,
-                                    xlsx::unescaped(*formula),
-                                    std::string(m_cellValue.type)};
+            m_formula = FormulaCell{};
+            m_formula.begin = begin;
+            m_formula.resultType = resultTypeOf(m_cellValue.type);
+            m_formulaText.clear();
+            xlsx::appendUnescaped(m_formulaText, *formula);
             if (matrixRows || matrixColumns) {
                 m_formula.matrixRows = repeatValue(matrixRows, kMaxRows);
                 m_formula.matrixColumns = repeatValue(matrixColumns, kMaxColumns);
@@ -376,11 +420,11 @@ private:
         if (style)
             m_cellStyle = styles().cellStyleIndex(
                 style->find('&') == std::string_view::npos ? *style : xlsx::unescaped(*style));
-        if (scan.selfClosing())
+        if (m_tag.selfClosing())
             return std::nullopt;
         const std::string_view window = m_part.window();
         const std::size_t tagEnd = end - m_part.base();
-        const std::size_t plainEnd = plainCellEnd(window, tagEnd, scan.name());
+        const std::size_t plainEnd = plainCellEnd(window, tagEnd, m_tag.name());
         if (plainEnd == std::string_view::npos)
             return std::nullopt;
         m_cellContent = true;
@@ -430,11 +474,13 @@ private:
             m_formula.column = column;
             m_formula.columns = repeat;
             m_formula.cell = static_cast<std::uint32_t>(t.cells.size());
-            t.formulas.push_back(std::move(m_formula));
+            m_formula.formulaOffset = t.formulaTexts.size();
+            m_formula.formulaLength = static_cast<std::uint32_t>(m_formulaText.size());
+            t.formulaTexts += m_formulaText;
+            t.formulas.push_back(m_formula);
         }
-        t.cells.push_back(
-            {column, repeat, style, static_cast<std::uint32_t>(text.size()), t.texts.size()});
-        t.texts += text;
+        t.cells.push_back({static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(repeat),
+                           style, appendPrefixed(t.texts, text)});
         StoredValue value = m_storedValue;
         if (value.kind == StoredValue::Kind::Text) {
             value.textOffset = t.valueTexts.size();
@@ -468,6 +514,8 @@ private:
     std::uint32_t m_cellStyle = kNoStyle;
     bool m_cellFormula = false;
     FormulaCell m_formula{};
+    StartTag m_tag;            // the open cell's start tag
+    std::string m_formulaText; // the open cell's formula, unescaped
     StoredValue m_storedValue;
     std::string m_valueTexts; // the open cell's text value, when not what it shows
 };

@@ -3,6 +3,7 @@
 #include "CellContent.h"
 #include "ContentReader.h"
 #include "PartStream.h"
+#include "StartTag.h"
 #include "spreadsheet/xlsx/XmlScanner.h"
 
 #include <algorithm>
@@ -38,19 +39,31 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute)
 // formula, its repeat (a written cell stands alone) and any array it began.
 bool dropsOnWrite(std::string_view qualified)
 {
-    static constexpr std::string_view dropped[] = {"value-type",
-                                                   "value",
-                                                   "date-value",
-                                                   "time-value",
-                                                   "boolean-value",
-                                                   "string-value",
-                                                   "currency",
-                                                   "formula",
-                                                   "number-columns-repeated",
-                                                   "number-matrix-columns-spanned",
-                                                   "number-matrix-rows-spanned"};
     const std::string_view local = xlsx::localPart(qualified);
-    return std::find(std::begin(dropped), std::end(dropped), local) != std::end(dropped);
+    // Most attributes a cell has are the style and these: sorted by length
+    // first, as a cell asks for each of them.
+    switch (local.size()) {
+    case 5:
+        return local == "value";
+    case 7:
+        return local == "formula";
+    case 8:
+        return local == "currency";
+    case 10:
+        return local == "value-type" || local == "date-value" || local == "time-value";
+    case 12:
+        return local == "string-value";
+    case 13:
+        return local == "boolean-value";
+    case 23:
+        return local == "number-columns-repeated";
+    case 26:
+        return local == "number-matrix-rows-spanned";
+    case 29:
+        return local == "number-matrix-columns-spanned";
+    default:
+        return false;
+    }
 }
 
 // The attributes of a formula's cached result, dropped so that applications
@@ -64,33 +77,53 @@ bool isCachedResult(std::string_view qualified)
     return std::find(std::begin(cached), std::end(cached), local) != std::end(cached);
 }
 
-// The start tag of the scanner's element with a repeat attribute set to
+// An attribute's raw value for a double-quoted attribute: entities stay as
+// written; a double quote can only be there if the value was single-quoted.
+void appendQuoted(std::string& out, std::string_view raw)
+{
+    for (;;) {
+        const auto quote = raw.find('"');
+        if (quote == std::string_view::npos) {
+            out += raw;
+            return;
+        }
+        out += raw.substr(0, quote);
+        out += "&quot;";
+        raw.remove_prefix(quote + 1);
+    }
+}
+
+// A start tag with a repeat attribute set to
 // `count` (dropped for 1) and everything else as read.
-void appendStartTag(std::string& out, const XmlScanner& scan, std::string_view repeatName,
-                    std::int32_t count, const std::string& tablePrefix, bool dropCachedResult)
+void appendStartTag(std::string& out, std::string_view tagName, std::string_view rawAttributes,
+                    bool selfClosing, std::string_view repeatName, std::int32_t count,
+                    const std::string& tablePrefix, bool dropCachedResult)
 {
     out += '<';
-    out += scan.name();
-    xlsx::forEachAttribute(
-        scan.rawAttributes(), [&](std::string_view name, std::string_view value) {
-            if (!name.starts_with("xmlns") &&
-                (xlsx::localPart(name) == repeatName || (dropCachedResult && isCachedResult(name))))
-                return;
-            out += ' ';
-            out += name;
-            out += "=\"";
-            // Values are copied raw (entities stay as written); a double quote
-            // can only be there if the value was single-quoted.
-            for (const char c : value)
-                c == '"' ? out += "&quot;" : out += c;
-            out += '"';
-        });
+    out += tagName;
+    xlsx::forEachAttribute(rawAttributes, [&](std::string_view name, std::string_view value) {
+        if (!name.starts_with("xmlns") &&
+            (xlsx::localPart(name) == repeatName || (dropCachedResult && isCachedResult(name))))
+            return;
+        out += ' ';
+        out += name;
+        out += "=\"";
+        appendQuoted(out, value);
+        out += '"';
+    });
     if (count > 1) {
         out += ' ' + tablePrefix + ':';
         out += repeatName;
         out += "=\"" + std::to_string(count) + '"';
     }
-    out += scan.selfClosing() ? "/>" : ">";
+    out += selfClosing ? "/>" : ">";
+}
+
+void appendStartTag(std::string& out, const XmlScanner& scan, std::string_view repeatName,
+                    std::int32_t count, const std::string& tablePrefix, bool dropCachedResult)
+{
+    appendStartTag(out, scan.name(), scan.rawAttributes(), scan.selfClosing(), repeatName, count,
+                   tablePrefix, dropCachedResult);
 }
 
 class Writer {
@@ -101,6 +134,7 @@ public:
         , m_prefixes(prefixes)
         , m_results(results)
         , m_sink(sink)
+        , m_stringType(' ' + prefixes.office + ":value-type=\"string\"")
     {}
 
     void write(const std::vector<TableEdits>& tables)
@@ -121,9 +155,9 @@ private:
             m_sink(m_out);
         m_out.clear();
     }
-    void emit(std::string_view bytes)
+    // Rows are written straight into the output, handed on once it is large.
+    void rowWritten()
     {
-        m_out += bytes;
         if (m_out.size() >= (1u << 20))
             flush();
     }
@@ -184,7 +218,8 @@ private:
                 } else {
                     const std::string_view element =
                         m_part.window().substr(tag.begin(), elementEnd - tag.begin());
-                    appendCell(out, tag, element, isCachedResult, formula->attributes,
+                    m_formulaTag.take(tag);
+                    appendCell(out, m_formulaTag, element, isCachedResult, formula->attributes,
                                formula->shown);
                     begin = m_part.base() + elementEnd;
                 }
@@ -233,10 +268,9 @@ private:
         const auto copies = [&](std::int32_t count) {
             if (count <= 0)
                 return;
-            std::string out;
-            appendStartTag(out, scan, "number-rows-repeated", count, m_prefixes.table, false);
-            copy(run.begin + scan.end(), run.end, out);
-            emit(out);
+            appendStartTag(m_out, scan, "number-rows-repeated", count, m_prefixes.table, false);
+            copy(run.begin + scan.end(), run.end, m_out);
+            rowWritten();
         };
         while (e < edits.size()) {
             const std::int32_t target = edits[e].row;
@@ -257,7 +291,7 @@ private:
     void writeEditedRow(const XmlScanner& rowTag, std::string_view element, std::uint64_t rowBegin,
                         Edits edits)
     {
-        std::string out;
+        std::string& out = m_out;
         appendStartTag(out, rowTag, "number-rows-repeated", 1, m_prefixes.table, false);
         if (rowTag.selfClosing()) {
             out.resize(out.size() - 2);
@@ -270,34 +304,47 @@ private:
         if (!rowTag.selfClosing()) {
             for (;;) {
                 const std::size_t at = scan.position();
-                const auto token = scan.next();
-                if (token == XmlScanner::Token::End)
-                    throw xlsx::XmlError("a table row without its end");
-                if (token == XmlScanner::Token::EndTag) {
-                    closeTag = at;
-                    break;
+                // Cell tags are read in one pass; anything unusual as the
+                // scanner reads it.
+                StartTag& tag = m_cell;
+                if (!tag.read(element, at)) {
+                    const auto token = scan.next();
+                    if (token == XmlScanner::Token::End)
+                        throw xlsx::XmlError("a table row without its end");
+                    if (token == XmlScanner::Token::EndTag) {
+                        closeTag = at;
+                        break;
+                    }
+                    if (token != XmlScanner::Token::StartTag) {
+                        out += scan.token();
+                        continue;
+                    }
+                    tag.take(scan);
                 }
-                if (token != XmlScanner::Token::StartTag) {
-                    out += scan.token();
-                    continue;
-                }
-                if (scan.localName() == "table-row")
+                const std::string_view name = tag.localName();
+                if (name == "table-row")
                     throw xlsx::XmlError("a table row inside a table row");
-                const std::string_view name = scan.localName();
                 const bool cell = name == "table-cell" || name == "covered-table-cell";
-                const std::int32_t repeat =
-                    cell ? repeatCount(scan, "number-columns-repeated", kMaxColumns) : 0;
-                const XmlScanner cellTag = scan;
-                const std::size_t plainEnd = cell && !scan.selfClosing()
-                                                 ? plainCellEnd(element, scan.end(), scan.name())
+                std::int32_t repeat = 0;
+                if (cell)
+                    repeat = tag.wellFormed()
+                                 ? repeatValue(tag.find("number-columns-repeated"), kMaxColumns)
+                                 : repeatCount(scan, "number-columns-repeated", kMaxColumns);
+                std::size_t elementEnd = tag.end();
+                const std::size_t plainEnd = cell && !tag.selfClosing()
+                                                 ? plainCellEnd(element, tag.end(), tag.name())
                                                  : std::string_view::npos;
-                if (plainEnd != std::string_view::npos)
-                    scan = XmlScanner(element, plainEnd);
-                else
-                    scan.skipElement();
-                const std::string_view cellElement = element.substr(at, scan.end() - at);
+                if (plainEnd != std::string_view::npos) {
+                    elementEnd = plainEnd;
+                } else if (!tag.selfClosing()) {
+                    XmlScanner content(element, tag.end());
+                    content.skipElement();
+                    elementEnd = content.end();
+                }
+                scan = XmlScanner(element, elementEnd);
+                const std::string_view cellElement = element.substr(at, elementEnd - at);
                 if (!cell || e >= edits.size() || edits[e].column >= column + repeat) {
-                    copy(rowBegin + at, rowBegin + scan.end(), out);
+                    copy(rowBegin + at, rowBegin + elementEnd, out);
                     column += repeat;
                     continue;
                 }
@@ -305,14 +352,14 @@ private:
                 const auto copies = [&](std::int32_t count) {
                     if (count <= 0)
                         return;
-                    appendStartTag(out, cellTag, "number-columns-repeated", count, m_prefixes.table,
-                                   formula);
-                    copy(rowBegin + cellTag.end(), rowBegin + scan.end(), out);
+                    appendStartTag(out, tag.name(), tag.rawAttributes(), tag.selfClosing(),
+                                   "number-columns-repeated", count, m_prefixes.table, formula);
+                    copy(rowBegin + tag.end(), rowBegin + elementEnd, out);
                 };
                 const std::int32_t last = column + repeat - 1;
                 while (e < edits.size() && edits[e].column <= last) {
                     copies(edits[e].column - column);
-                    appendWrittenCell(out, cellTag, cellElement, value(edits[e]));
+                    appendWrittenCell(out, tag, cellElement, value(edits[e]));
                     column = edits[e].column + 1;
                     ++e;
                 }
@@ -329,41 +376,44 @@ private:
         } else {
             out += element.substr(closeTag, scan.end() - closeTag);
         }
-        emit(out);
+        rowWritten();
     }
 
     std::string_view value(const CellEdits::Edit& edit) const { return m_values->value(edit); }
 
     // The written cell: its attributes but the value and formula, its notes
     // and drawings, and the new paragraphs.
-    void appendWrittenCell(std::string& out, const XmlScanner& tag, std::string_view element,
+    void appendWrittenCell(std::string& out, StartTag& tag, std::string_view element,
                            std::string_view value)
     {
         appendCell(out, tag, element, dropsOnWrite,
-                   value.empty() ? std::string()
-                                 : ' ' + m_prefixes.office + ":value-type=\"string\"",
-                   value);
+                   value.empty() ? std::string_view() : m_stringType, value);
     }
 
     // The cell with the attributes `dropped` names left out and `added`
     // added, its notes and drawings, and `value` as its paragraphs.
-    void appendCell(std::string& out, const XmlScanner& tag, std::string_view element,
+    void appendCell(std::string& out, StartTag& tag, std::string_view element,
                     bool (*dropped)(std::string_view), std::string_view added,
                     std::string_view value)
     {
         out += '<';
         out += tag.name();
-        xlsx::forEachAttribute(tag.rawAttributes(),
-                               [&](std::string_view name, std::string_view raw) {
-                                   if (dropped(name))
-                                       return;
-                                   out += ' ';
-                                   out += name;
-                                   out += "=\"";
-                                   for (const char c : raw)
-                                       c == '"' ? out += "&quot;" : out += c;
-                                   out += '"';
-                               });
+        for (const auto& [name, raw] : tag.attributes()) {
+            if (dropped(name))
+                continue;
+            out += ' ';
+            const char* const written = name.data();
+            if (written + name.size() + 2 == raw.data() && written[name.size()] == '=' &&
+                written[name.size() + 1] == '"') {
+                // name="value" as it stands: no double quote inside.
+                out.append(written, raw.data() + raw.size() + 1);
+                continue;
+            }
+            out += name;
+            out += "=\"";
+            appendQuoted(out, raw);
+            out += '"';
+        }
         out += added;
         // Notes come before the paragraphs; drawings anchored to the cell after.
         std::string before, after;
@@ -429,13 +479,13 @@ private:
     {
         const std::string rowName = m_prefixes.table + ":table-row";
         std::size_t e = 0;
-        std::string out;
+        std::string& out = m_out;
         while (e < edits.size()) {
             const std::int32_t target = edits[e].row;
             std::size_t end = e;
             bool any = false;
             while (end < edits.size() && edits[end].row == target)
-                any = any || edits[end++].length > 0;
+                any = any || !value(edits[end++]).empty();
             if (!any) {
                 e = end;
                 continue;
@@ -452,8 +502,8 @@ private:
             out += "</" + rowName + '>';
             row = target + 1;
             e = end;
+            rowWritten();
         }
-        emit(out);
     }
 
     PartStream& m_part;
@@ -463,23 +513,39 @@ private:
     const CellEdits* m_values = nullptr;
     std::uint64_t m_pos = 0;
     std::string m_out;
+    const std::string m_stringType; // the value type of a written cell
+    StartTag m_cell;                // the cell being written
+    StartTag m_formulaTag;          // a formula cell given its new result
 };
 
 } // namespace
 
 void appendParagraphs(std::string& out, std::string_view value, const std::string& textPrefix)
 {
-    const std::string p = textPrefix + ":p";
-    out += '<' + p + '>';
+    const auto tag = [&](std::string_view before, std::string_view name) {
+        out += before;
+        out += textPrefix;
+        out += name;
+    };
+    tag("<", ":p>");
+    // Most written values are a word of digits: the paragraph as it stands.
+    if (std::none_of(value.begin(), value.end(), [](char c) {
+            return static_cast<unsigned char>(c) <= ' ' || c == '&' || c == '<' || c == '>';
+        })) {
+        out += value;
+        tag("</", ":p>");
+        return;
+    }
     bool atStart = true;
     for (std::size_t i = 0; i < value.size();) {
         const char c = value[i];
         if (c == '\n') {
-            out += "</" + p + "><" + p + '>';
+            tag("</", ":p>");
+            tag("<", ":p>");
             atStart = true;
             ++i;
         } else if (c == '\t') {
-            out += '<' + textPrefix + ":tab/>";
+            tag("<", ":tab/>");
             atStart = true; // a space after a tab would collapse
             ++i;
         } else if (c == ' ') {
@@ -511,7 +577,7 @@ void appendParagraphs(std::string& out, std::string_view value, const std::strin
             i += run;
         }
     }
-    out += "</" + p + '>';
+    tag("</", ":p>");
 }
 
 void writeContent(PartStream& content, const Prefixes& prefixes,

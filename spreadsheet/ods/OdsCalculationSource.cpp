@@ -18,6 +18,10 @@ namespace {
 // run's further cells show their stored results.
 constexpr std::int64_t kMaxCellsPerFormula = 1 << 16;
 
+// How many texts of formulas that read alike wherever they stand a sheet
+// remembers.
+constexpr std::size_t kMaxFixedTexts = 4096;
+
 } // namespace
 
 OdsCalculationSource::OdsCalculationSource(OdsWorkbook& book, std::vector<NamedExpression> names)
@@ -41,6 +45,11 @@ OdsCalculationSource::SheetFormulas& OdsCalculationSource::formulasOf(int sheet)
         return state;
     state.ready = true;
     const auto& records = m_book.m_sheets[static_cast<std::size_t>(sheet)]->layout().formulas;
+    std::size_t count = 0;
+    for (const FormulaCell& record : records)
+        count += static_cast<std::size_t>(std::min<std::int64_t>(
+            std::int64_t(record.rows) * record.columns, kMaxCellsPerFormula));
+    state.formulas.reserve(count);
     for (std::uint32_t r = 0; r < records.size(); ++r) {
         const FormulaCell& record = records[r];
         std::int64_t cells = 0;
@@ -49,12 +58,13 @@ OdsCalculationSource::SheetFormulas& OdsCalculationSource::formulasOf(int sheet)
                  ++dc, ++cells)
                 state.formulas.push_back({CellRef{record.row + dr, record.column + dc}, r});
     }
-    // Repeated rows put the cells of one record below those of the next.
-    std::stable_sort(state.formulas.begin(), state.formulas.end(),
-                     [](const Formula& a, const Formula& b) {
-                         return std::tie(a.anchor.row, a.anchor.column) <
-                                std::tie(b.anchor.row, b.anchor.column);
-                     });
+    // Repeated rows put the cells of one record below those of the next;
+    // without them the list is in order already.
+    const auto byAnchor = [](const Formula& a, const Formula& b) {
+        return std::tie(a.anchor.row, a.anchor.column) < std::tie(b.anchor.row, b.anchor.column);
+    };
+    if (!std::is_sorted(state.formulas.begin(), state.formulas.end(), byAnchor))
+        std::stable_sort(state.formulas.begin(), state.formulas.end(), byAnchor);
     return state;
 }
 
@@ -62,6 +72,12 @@ const FormulaCell& OdsCalculationSource::record(int sheet, std::uint32_t formula
 {
     const auto& layout = m_book.m_sheets[static_cast<std::size_t>(sheet)]->layout();
     return layout.formulas[formulasOf(sheet).formulas[formula].record];
+}
+
+std::string_view OdsCalculationSource::formulaText(int sheet, std::uint32_t formula)
+{
+    const auto& layout = m_book.m_sheets[static_cast<std::size_t>(sheet)]->layout();
+    return layout.formula(record(sheet, formula));
 }
 
 std::int32_t OdsCalculationSource::formulaAt(int sheet, CellRef cell)
@@ -163,8 +179,17 @@ formula::FormulaDefinition OdsCalculationSource::definition(int sheet, std::uint
 {
     auto& state = formulasOf(sheet);
     const CellRef anchor = state.formulas[index].anchor;
-    auto translated = formula::translateOpenFormula(record(sheet, index).formula);
+    const std::string_view raw = formulaText(sheet, index);
     formula::FormulaDefinition out;
+    // A text seen before that names no cell relative to its own (TRUE(),
+    // $A$1*2) reads alike wherever it stands.
+    if (const auto fixed = state.fixedTexts.find(raw);
+        fixed != state.fixedTexts.end() && fixed->second.first < index) {
+        out.sameAs = fixed->second.first;
+        out.text = fixed->second.second;
+        return out;
+    }
+    auto translated = formula::translateOpenFormula(raw);
     if (!translated.unreadable.empty()) {
         out.unreadable = std::move(translated.unreadable);
         return out;
@@ -183,14 +208,22 @@ formula::FormulaDefinition OdsCalculationSource::definition(int sheet, std::uint
         first = index;
         firstText = translated.text;
     }
+    // The document writes every cell reference in brackets: a text with
+    // none is worth the check.
+    if (state.fixedTexts.size() < kMaxFixedTexts && raw.find('[') == std::string_view::npos &&
+        !state.fixedTexts.contains(raw) &&
+        xlsx::shiftFormula(translated.text, 1, 0) == translated.text &&
+        xlsx::shiftFormula(translated.text, 0, 1) == translated.text)
+        state.fixedTexts.emplace(raw, std::pair(index, translated.text));
     out.text = std::move(translated.text);
     return out;
 }
 
 std::string OdsCalculationSource::formulaAsWritten(int sheet, std::uint32_t index)
 {
-    const auto translated = formula::translateOpenFormula(record(sheet, index).formula);
-    return translated.unreadable.empty() ? translated.text : record(sheet, index).formula;
+    const std::string_view text = formulaText(sheet, index);
+    const auto translated = formula::translateOpenFormula(text);
+    return translated.unreadable.empty() ? translated.text : std::string(text);
 }
 
 bool OdsCalculationSource::formulaKept(int sheet, std::uint32_t index)
@@ -274,7 +307,7 @@ void OdsCalculationSource::forEachCell(int sheet, const CellRect& rect,
         for (std::int32_t r = first; r <= last; ++r) {
             for (auto cell = from; cell != cellsEnd && cell->column <= rect.lastColumn; ++cell) {
                 const auto index = static_cast<std::uint32_t>(cell - layout.cells.begin());
-                const std::int32_t c0 = std::max(cell->column, rect.firstColumn);
+                const std::int32_t c0 = std::max<std::int32_t>(cell->column, rect.firstColumn);
                 const std::int32_t c1 = std::min(cell->column + cell->repeat - 1, rect.lastColumn);
                 for (std::int32_t c = c0; c <= c1; ++c) {
                     const CellRef at{r, c};

@@ -29,6 +29,8 @@ public:
     std::int32_t formulaAt(int sheet, CellRef cell);
     // The formula cell a formula comes from.
     const FormulaCell& record(int sheet, std::uint32_t formula);
+    // Its text as the document stores it.
+    std::string_view formulaText(int sheet, std::uint32_t formula);
 
     std::string filePath() override;
     std::string sheetPart(int sheet) override;
@@ -63,6 +65,10 @@ private:
         // down that reads the same cells relative to itself shares its
         // parsed form, as a column of like formulas mostly does.
         std::unordered_map<std::int32_t, std::pair<std::uint32_t, std::string>> lastInColumn;
+        // Texts as the document stores them (views of the sheet's formula
+        // texts) that name no cell relative to their own, with the first
+        // formula of each and its text in the engine's syntax.
+        std::unordered_map<std::string_view, std::pair<std::uint32_t, std::string>> fixedTexts;
     };
     SheetFormulas& formulasOf(int sheet);
     std::optional<std::string_view> written(int sheet, CellRef cell);

@@ -44,16 +44,15 @@ std::string shortest(double n)
 // The value attributes of a calculated result, typed as the cached one was
 // (a date stays a date); nullopt for a result the format stores no other way
 // than by its text (errors, blanks), which then goes.
-std::optional<std::string> resultAttributes(const formula::Value& value,
-                                            std::string_view cachedType, double nullDate,
-                                            const std::string& office)
+std::optional<std::string> resultAttributes(const formula::Value& value, ResultType cachedType,
+                                            double nullDate, const std::string& office)
 {
     switch (value.type()) {
     case formula::Value::Type::Number: {
         const double n = value.asNumber();
         if (!std::isfinite(n))
             return std::nullopt;
-        if (cachedType == "date" && n >= 0) {
+        if (cachedType == ResultType::Date && n >= 0) {
             const double days = std::floor(n);
             auto seconds = static_cast<std::int64_t>(std::llround((n - days) * 86400.0));
             const auto date = formula::civilFromDays(formula::daysFromCivil(1899, 12, 30) +
@@ -71,7 +70,7 @@ std::optional<std::string> resultAttributes(const formula::Value& value,
                               static_cast<long long>(seconds % 60));
             return ' ' + office + ":value-type=\"date\" " + office + ":date-value=\"" + text + '"';
         }
-        if (cachedType == "time" && n >= 0) {
+        if (cachedType == ResultType::Time && n >= 0) {
             const auto seconds = static_cast<std::int64_t>(std::llround(n * 86400.0));
             char text[64];
             std::snprintf(text, sizeof text, "PT%02lldH%02lldM%02lldS",
@@ -80,7 +79,7 @@ std::optional<std::string> resultAttributes(const formula::Value& value,
                           static_cast<long long>(seconds % 60));
             return ' ' + office + ":value-type=\"time\" " + office + ":time-value=\"" + text + '"';
         }
-        const std::string type = cachedType == "percentage" ? "percentage" : "float";
+        const std::string type = cachedType == ResultType::Percentage ? "percentage" : "float";
         return ' ' + office + ":value-type=\"" + type + "\" " + office + ":value=\"" + shortest(n) +
                '"';
     }

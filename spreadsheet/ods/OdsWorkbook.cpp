@@ -161,8 +161,14 @@ void OdsWorkbook::readContent(const CellObserver& observe)
                                  : SpreadsheetError::Kind::Damaged,
              error.what(), m_contentName, error.offset);
     }
-    for (auto& table : m_content.tables) {
+    for (const auto& table : m_content.tables)
         m_hasFormulas = m_hasFormulas || !table.formulas.empty();
+    for (auto& table : m_content.tables) {
+        // Stored values are there for formulas to read.
+        if (!m_hasFormulas) {
+            table.values = {};
+            table.valueTexts = {};
+        }
         m_sheets.push_back(std::make_unique<OdsWorksheet>(*this, std::move(table)));
     }
     m_content.tables.clear();

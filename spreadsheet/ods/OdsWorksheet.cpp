@@ -185,7 +185,8 @@ void OdsWorksheet::forEachNonEmptyCell(const CellRect& rect, const CellVisitor& 
             const bool editHere = e < edits.size() && edits[e].row == r;
             const std::int32_t editColumn = editHere ? edits[e].column : kMaxColumns + 1;
             const std::int32_t cellColumn =
-                i < cellsEnd ? std::max(m_layout.cells[i].column, column) : kMaxColumns + 1;
+                i < cellsEnd ? std::max<std::int32_t>(m_layout.cells[i].column, column)
+                             : kMaxColumns + 1;
             column = std::min(editColumn, cellColumn);
             if (column > rect.lastColumn)
                 break;

@@ -3,6 +3,7 @@
 #include "spreadsheet/core/SpreadsheetError.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -50,38 +51,37 @@ bool PartStream::grow()
 {
     if (m_finished)
         return false;
-    const std::size_t before = m_window.size();
+    char* const out = makeRoom(kSlice);
+    std::size_t produced = 0;
     if (m_entry.method == 0) {
-        const std::size_t slice = std::min(kSlice, m_stored.size() - m_consumed);
-        m_window.append(m_stored, m_consumed, slice);
-        m_consumed += slice;
+        produced = std::min(kSlice, m_stored.size() - m_consumed);
+        std::memcpy(out, m_stored.data() + m_consumed, produced);
+        m_consumed += produced;
         m_finished = m_consumed == m_stored.size();
     } else {
         inflate_state& z = *m_inflate;
-        m_window.resize(before + kSlice);
-        const auto offered =
-            static_cast<std::uint32_t>(std::min<std::size_t>(m_stored.size() - m_consumed, 1u << 30));
+        const auto offered = static_cast<std::uint32_t>(
+            std::min<std::size_t>(m_stored.size() - m_consumed, 1u << 30));
         z.next_in = reinterpret_cast<std::uint8_t*>(m_stored.data() + m_consumed);
         z.avail_in = offered;
-        z.next_out = reinterpret_cast<std::uint8_t*>(m_window.data() + before);
+        z.next_out = reinterpret_cast<std::uint8_t*>(out);
         z.avail_out = static_cast<std::uint32_t>(kSlice);
         const int rc = isal_inflate(&z);
         m_consumed += offered - z.avail_in;
-        m_window.resize(before + kSlice - z.avail_out);
+        produced = kSlice - z.avail_out;
         if (rc < 0)
             fail("its compressed data is corrupt");
         if (z.block_state == ISAL_BLOCK_FINISH)
             m_finished = true;
-        else if (m_window.size() == before && offered == z.avail_in)
+        else if (produced == 0 && offered == z.avail_in)
             fail("its compressed data ends early");
     }
-    const std::size_t produced = m_window.size() - before;
+    m_size += produced;
     m_produced += produced;
     if (m_produced > m_entry.size)
         fail("it inflates past its declared size");
     if (m_checksum)
-        m_crc = crc32_gzip_refl(
-            m_crc, reinterpret_cast<const unsigned char*>(m_window.data() + before), produced);
+        m_crc = crc32_gzip_refl(m_crc, reinterpret_cast<const unsigned char*>(out), produced);
     if (m_finished) {
         if (m_produced != m_entry.size)
             fail("it does not inflate to its declared size");
@@ -100,13 +100,27 @@ void PartStream::fill(std::uint64_t end)
 
 void PartStream::release(std::uint64_t offset)
 {
-    // Moving the rest down costs its length: do it only once the dead part
-    // is larger than what remains and worth the move.
-    const std::uint64_t dead = std::min<std::uint64_t>(offset, end()) - m_base;
-    if (dead < kSlice || dead < m_window.size() - dead)
-        return;
-    m_window.erase(0, dead);
-    m_base += dead;
+    m_released = std::max(m_released, std::min(offset, end()));
+}
+
+char* PartStream::makeRoom(std::size_t bytes)
+{
+    if (m_size + bytes > m_capacity && m_released > m_base) {
+        // Usually a row or less is kept: moving it down is cheap.
+        const auto dead = static_cast<std::size_t>(m_released - m_base);
+        std::memmove(m_window.get(), m_window.get() + dead, m_size - dead);
+        m_size -= dead;
+        m_base += dead;
+    }
+    if (m_size + bytes > m_capacity) {
+        const std::size_t capacity = std::max(m_capacity * 2, m_size + bytes);
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_size > 0)
+            std::memcpy(larger.get(), m_window.get(), m_size);
+        m_window = std::move(larger);
+        m_capacity = capacity;
+    }
+    return m_window.get() + m_size;
 }
 
 } // namespace phonalyx::spreadsheet::ods

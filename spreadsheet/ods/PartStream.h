@@ -33,19 +33,23 @@ public:
     bool finished() const noexcept { return m_finished; }
 
     std::uint64_t base() const noexcept { return m_base; }
-    std::uint64_t end() const noexcept { return m_base + m_window.size(); }
-    std::string_view window() const noexcept { return m_window; }
+    std::uint64_t end() const noexcept { return m_base + m_size; }
+    std::string_view window() const noexcept { return {m_window.get(), m_size}; }
     // The bytes [begin, end) that the window holds.
     std::string_view bytes(std::uint64_t begin, std::uint64_t end) const
     {
-        return std::string_view(m_window).substr(begin - m_base, end - begin);
+        return window().substr(begin - m_base, end - begin);
     }
 
-    // Lets the window drop what lies before absolute offset `offset`.
+    // Lets the window drop what lies before absolute offset `offset` the
+    // next time it grows.
     void release(std::uint64_t offset);
 
 private:
     [[noreturn]] void fail(const std::string& what) const;
+    // Room for `bytes` more at the window's end: the released bytes go
+    // first, so that what stays moves once, when it is least.
+    char* makeRoom(std::size_t bytes);
 
     const xlsx::ZipReader& m_zip;
     const xlsx::ZipEntry& m_entry;
@@ -56,8 +60,13 @@ private:
     bool m_checksum;
     std::uint64_t m_produced = 0;
     std::uint32_t m_crc = 0;
-    std::string m_window;
+    // Not a std::string: growing one fills the new bytes with zeros first,
+    // a megabyte per slice.
+    std::unique_ptr<char[]> m_window;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
     std::uint64_t m_base = 0;
+    std::uint64_t m_released = 0; // what lies before may go
 };
 
 } // namespace phonalyx::spreadsheet::ods

@@ -4,6 +4,9 @@
 // only the rows it changes), and the cells that show something with the text
 // they show. The part itself is not kept.
 
+#include "PrefixedTexts.h"
+#include "spreadsheet/core/CellRef.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,13 +16,14 @@ namespace phonalyx::spreadsheet::ods {
 
 inline constexpr std::uint32_t kNoStyle = 0xffffffffu;
 
+// A sheet lists up to a million of these: 16 bytes each.
 struct CellRun {
-    std::int32_t column; // first column, 1-based
-    std::int32_t repeat; // columns
-    std::uint32_t style; // resolved cell style
-    std::uint32_t textLength;
-    std::uint64_t textOffset; // into TableLayout::texts
+    std::uint16_t column;     // first column, 1-based
+    std::uint16_t repeat;     // columns
+    std::uint32_t style;      // resolved cell style
+    std::uint64_t textOffset; // into TableLayout::texts, length first
 };
+static_assert(kMaxColumns <= 0xffff);
 
 // The style of a run of cells, empty or not (kept for protected tables,
 // whose locked cells refuse writes).
@@ -72,19 +76,36 @@ struct StoredValue {
 };
 static_assert(sizeof(StoredValue) == 16);
 
-// A cell with a formula, repeated over `rows` x `columns` cells.
+// The office:value-type of a formula's cached result.
+enum class ResultType : std::uint8_t {
+    None, // no cached result
+    Float,
+    Percentage,
+    Currency,
+    Date,
+    Time,
+    Boolean,
+    String,
+    Other, // a type the format does not define
+};
+
+ResultType resultTypeOf(std::string_view valueType);
+
+// A cell with a formula, repeated over `rows` x `columns` cells. A sheet
+// may hold hundreds of thousands: their texts share one buffer.
 struct FormulaCell {
-    std::int32_t row;
-    std::int32_t column;
+    std::int32_t row = 0;
+    std::int32_t column = 0;
     std::int32_t rows = 1;
     std::int32_t columns = 1;
     // The block an array formula fills, or 0 x 0.
     std::int32_t matrixRows = 0;
     std::int32_t matrixColumns = 0;
-    std::uint32_t cell;     // into TableLayout::cells
-    std::uint64_t begin;    // the cell element's start in content.xml
-    std::string formula;    // the table:formula attribute, unescaped
-    std::string resultType; // the office:value-type of its cached result, if any
+    std::uint32_t cell = 0;          // into TableLayout::cells
+    std::uint32_t formulaLength = 0; // the table:formula attribute, unescaped,
+    std::uint64_t formulaOffset = 0; // in TableLayout::formulaTexts
+    std::uint64_t begin = 0;         // the cell element's start in content.xml
+    ResultType resultType = ResultType::None;
 };
 
 struct TableLayout {
@@ -95,18 +116,22 @@ struct TableLayout {
     std::vector<CellRun> cells;
     std::vector<StyleRun> styles; // protected tables only
     std::string texts;
-    std::vector<std::uint64_t> formulaCells; // start offsets of every formula cell
-    std::vector<StoredValue> values;         // per cell run, for formulas to read
+    std::vector<StoredValue> values; // per cell run, for formulas to read
     std::string valueTexts;
     std::vector<FormulaCell> formulas; // in document order
-    std::uint64_t rowsEnd = 0;         // where new rows go: after the last row
-    std::int32_t rowCount = 0;         // rows the table holds, repeats counted
+    std::string formulaTexts;
+    std::uint64_t rowsEnd = 0; // where new rows go: after the last row
+    std::int32_t rowCount = 0; // rows the table holds, repeats counted
     // The cells that show something, if any.
     std::int32_t firstUsedRow = 0, firstUsedColumn = 0, lastUsedRow = 0, lastUsedColumn = 0;
 
     std::string_view text(const CellRun& cell) const
     {
-        return std::string_view(texts).substr(cell.textOffset, cell.textLength);
+        return prefixedText(texts, cell.textOffset);
+    }
+    std::string_view formula(const FormulaCell& cell) const
+    {
+        return std::string_view(formulaTexts).substr(cell.formulaOffset, cell.formulaLength);
     }
 };
 

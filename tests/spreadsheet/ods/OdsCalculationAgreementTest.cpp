@@ -52,10 +52,11 @@ TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
         for (std::size_t s = 0; s < storedSheets.size(); ++s) {
             auto* sheet = static_cast<ods::OdsWorksheet*>(storedSheets[s]);
             for (const auto& cell : sheet->layout().formulas) {
-                if (cell.resultType.empty() || cell.rows * cell.columns > 1)
+                if (cell.resultType == ods::ResultType::None || cell.rows * cell.columns > 1)
                     continue; // no stored result, or one for several cells
+                const std::string text(sheet->layout().formula(cell));
                 const auto functions =
-                    phonalyx::test::functionsOf(formula::translateOpenFormula(cell.formula).text);
+                    phonalyx::test::functionsOf(formula::translateOpenFormula(text).text);
                 if (leftOut(functions))
                     continue;
                 const CellRef at{cell.row, cell.column};
@@ -70,8 +71,8 @@ TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
                 tally.add(functions, agreed);
                 if (!agreed)
                     disagreements.push_back(path.filename().string() + " " + sheet->name() + "!" +
-                                            toA1(at) + " " + cell.formula + ": stored \"" +
-                                            expected + "\", calculated \"" + actual + "\"");
+                                            toA1(at) + " " + text + ": stored \"" + expected +
+                                            "\", calculated \"" + actual + "\"");
             }
         }
     }

@@ -137,6 +137,29 @@ TEST_F(OdsCalculation, LikeFormulasDownAColumnReadTheirOwnRows)
     EXPECT_EQ(sheet.text({6, 2}), "8");
 }
 
+TEST_F(OdsCalculation, FormulasNamingNoCellOfTheirOwnCalculateAtTheirOwnCells)
+{
+    // The same texts in other rows and columns, each calculated where it stands.
+    std::string rows;
+    for (int r = 1; r <= 3; ++r)
+        rows += row((r == 1 ? valueCell("float", "5", "5") : textCell("")) +
+                    formulaCell("of:=ROW()*10+COLUMN()") + formulaCell("of:=ROW()*10+COLUMN()") +
+                    formulaCell(r % 2 == 1 ? "of:=[.$A$1]+1" : "of:=TRUE()"));
+    const auto book = open(OdsBuilder().table("Fixed", rows));
+    Worksheet& sheet = book->activeSheet();
+    const auto shown = [&] {
+        std::vector<std::string> out;
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 2; c <= 4; ++c)
+                out.push_back(sheet.text({r, c}));
+        return out;
+    };
+    EXPECT_EQ(shown(),
+              (std::vector<std::string>{"12", "13", "6", "22", "23", "TRUE", "32", "33", "6"}));
+    sheet.setValue({1, 1}, "9");
+    EXPECT_EQ(sheet.text({3, 4}), "10");
+}
+
 TEST_F(OdsCalculation, DependentsReadAfterTheirPrecedentsWereWrittenShowFreshResults)
 {
     // A full name after the first and last names, and a count of it, with
