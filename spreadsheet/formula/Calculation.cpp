@@ -1,7 +1,6 @@
 #include "Calculation.h"
 
 #include <algorithm>
-#include <string>
 
 namespace phonalyx::spreadsheet::formula {
 
@@ -17,11 +16,10 @@ void DependencyIndex::add(FormulaId id, const Area& area)
         m_sorted = false;
         return;
     }
-    const std::string slot =
-        std::to_string(area.firstSheet) + ':' + std::to_string(area.lastSheet) + ':' +
-        std::to_string(area.rect.firstRow) + ':' + std::to_string(area.rect.firstColumn) + ':' +
-        std::to_string(area.rect.lastRow) + ':' + std::to_string(area.rect.lastColumn);
-    const auto [it, added] = m_rangeSlots.emplace(slot, m_ranges.size());
+    const auto [it, added] = m_rangeSlots.emplace(
+        std::tuple{area.firstSheet, area.lastSheet, area.rect.firstRow, area.rect.firstColumn,
+                   area.rect.lastRow, area.rect.lastColumn},
+        m_ranges.size());
     if (added)
         m_ranges.push_back({area, {}});
     auto& readers = m_ranges[it->second].formulas;
@@ -40,10 +38,25 @@ std::size_t DependencyIndex::firstReaderOf(std::uint64_t wanted) const
         m_cursor = 0;
     }
     const auto first = m_cells.begin();
+    // Most often the answer is where the last one ended: a cell without
+    // readers between two with.
+    if ((m_cursor == 0 || m_cells[m_cursor - 1].key < wanted) &&
+        (m_cursor == m_cells.size() || m_cells[m_cursor].key >= wanted))
+        return m_cursor;
     if (m_cursor > 0 && m_cells[m_cursor - 1].key >= wanted) {
-        // Back in row order: search what lies before.
+        // Back in row order, most often by a step or two (a formula's own
+        // cell asked about after the cells it reads): gallop back from the
+        // last answer, then search the last step.
+        std::size_t high = m_cursor - 1; // m_cells[high].key >= wanted
+        std::size_t step = 1;
+        while (high >= step && m_cells[high - step].key >= wanted) {
+            high -= step;
+            step *= 2;
+        }
+        const std::size_t low = high >= step ? high - step : 0;
         m_cursor = static_cast<std::size_t>(
-            std::lower_bound(first, first + static_cast<std::ptrdiff_t>(m_cursor), wanted, before) -
+            std::lower_bound(first + static_cast<std::ptrdiff_t>(low),
+                             first + static_cast<std::ptrdiff_t>(high), wanted, before) -
             first);
         return m_cursor;
     }
@@ -76,14 +89,11 @@ void collect(CalcContext& context, const Program& program, int sheet, CellRef ce
     for (const auto& node : program.nodes) {
         switch (node.kind) {
         case Node::Kind::Reference: {
-            Value v;
-            try {
-                v = evaluator.evaluate(static_cast<std::uint32_t>(&node - program.nodes.data()));
-            } catch (const CalculationFailure&) {
+            const auto& spec = program.references[node.index];
+            if (spec.sheets == ReferenceSpec::Sheets::External)
                 break; // another workbook: nothing here changes it
-            }
-            if (v.isReference())
-                out.insert(out.end(), v.asAreas().begin(), v.asAreas().end());
+            if (const auto area = evaluator.referenceArea(spec))
+                out.push_back(*area);
             break;
         }
         case Node::Kind::Structured: {
@@ -116,15 +126,14 @@ void collect(CalcContext& context, const Program& program, int sheet, CellRef ce
 
 } // namespace
 
-std::vector<Area> precedentsOf(CalcContext& context, const Program& program, int sheet,
-                               CellRef cell, bool& dynamic)
+void precedentsOf(CalcContext& context, const Program& program, int sheet, CellRef cell,
+                  bool& dynamic, std::vector<Area>& out)
 {
-    std::vector<Area> out;
+    out.clear();
     dynamic = false;
     if (!program.unreadable.empty())
-        return out;
+        return;
     collect(context, program, sheet, cell, dynamic, out, 0);
-    return out;
 }
 
 } // namespace phonalyx::spreadsheet::formula

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <unordered_map>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace phonalyx::spreadsheet::formula {
@@ -71,14 +71,16 @@ private:
         std::vector<FormulaId> formulas;
     };
     std::vector<RangeReaders> m_ranges;
-    std::unordered_map<std::string, std::size_t> m_rangeSlots;
+    std::map<std::tuple<int, int, std::int32_t, std::int32_t, std::int32_t, std::int32_t>,
+             std::size_t>
+        m_rangeSlots;
 };
 
-// The blocks a formula refers to when calculated for `cell` of `sheet`:
-// references, names and structured references, without evaluating it.
-// Sets `dynamic` when it can refer to cells it does not name (OFFSET,
-// INDIRECT, references built by operators).
-std::vector<Area> precedentsOf(CalcContext& context, const Program& program, int sheet,
-                               CellRef cell, bool& dynamic);
+// The blocks a formula refers to when calculated for `cell` of `sheet`, into
+// `out` (what it held replaced): references, names and structured
+// references, without evaluating it. Sets `dynamic` when it can refer to
+// cells it does not name (OFFSET, INDIRECT, references built by operators).
+void precedentsOf(CalcContext& context, const Program& program, int sheet, CellRef cell,
+                  bool& dynamic, std::vector<Area>& out);
 
 } // namespace phonalyx::spreadsheet::formula

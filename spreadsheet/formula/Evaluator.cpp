@@ -184,8 +184,27 @@ Value Evaluator::evaluate(std::uint32_t index)
     case Node::Kind::Unary:
         return unary(node.op, evaluate(m_program.children[node.firstChild]));
     case Node::Kind::Binary: {
-        const Value left = evaluate(m_program.children[node.firstChild]);
-        const Value right = evaluate(m_program.children[node.firstChild + 1]);
+        if (node.op == Operator::Range || node.op == Operator::Union ||
+            node.op == Operator::Intersect) {
+            const Value left = evaluate(m_program.children[node.firstChild]);
+            const Value right = evaluate(m_program.children[node.firstChild + 1]);
+            return binary(node.op, left, right);
+        }
+        // An operand naming a single cell is read as the operator would
+        // read its reference, in the same order, without making the
+        // reference value only to take it apart again.
+        const std::uint32_t first = m_program.children[node.firstChild];
+        const std::uint32_t second = m_program.children[node.firstChild + 1];
+        const auto leftCell = singleCell(first);
+        Value left = leftCell ? Value() : evaluate(first);
+        const auto rightCell = singleCell(second);
+        Value right = rightCell ? Value() : evaluate(second);
+        if (leftCell)
+            left = m_context.cellValue(leftCell->first, leftCell->second);
+        else if (rightCell && left.isReference())
+            left = dereference(left); // read before the right one, as the operator would
+        if (rightCell)
+            right = m_context.cellValue(rightCell->first, rightCell->second);
         return binary(node.op, left, right);
     }
     case Node::Kind::Function:
@@ -197,12 +216,34 @@ Value Evaluator::evaluate(std::uint32_t index)
     return Value::error(ErrorCode::Value);
 }
 
+std::optional<std::pair<int, CellRef>> Evaluator::singleCell(std::uint32_t index) const
+{
+    const Node& node = m_program.nodes[index];
+    if (node.kind != Node::Kind::Reference)
+        return std::nullopt;
+    const ReferenceSpec& spec = m_program.references[node.index];
+    if (spec.sheets == ReferenceSpec::Sheets::External)
+        return std::nullopt;
+    const auto area = referenceArea(spec);
+    if (!area || area->firstSheet != area->lastSheet || area->rect.firstRow != area->rect.lastRow ||
+        area->rect.firstColumn != area->rect.lastColumn)
+        return std::nullopt;
+    return std::pair{area->firstSheet, CellRef{area->rect.firstRow, area->rect.firstColumn}};
+}
+
 Value Evaluator::reference(const ReferenceSpec& spec) const
 {
     if (spec.sheets == ReferenceSpec::Sheets::External)
         throw CalculationFailure("it refers to another workbook");
+    if (const auto area = referenceArea(spec))
+        return Value::reference(*area);
+    return Value::error(ErrorCode::Ref);
+}
+
+std::optional<Area> Evaluator::referenceArea(const ReferenceSpec& spec) const
+{
     if (spec.deleted || spec.sheets == ReferenceSpec::Sheets::Missing)
-        return Value::error(ErrorCode::Ref);
+        return std::nullopt;
     const std::int32_t dr = m_cell.row - m_program.origin.row;
     const std::int32_t dc = m_cell.column - m_program.origin.column;
     auto row = [&](const ReferencePart& p, bool first) {
@@ -225,9 +266,9 @@ Value Evaluator::reference(const ReferenceSpec& spec) const
     if (c1 > c2)
         std::swap(c1, c2);
     if (r1 < 1 || r2 > kMaxRows || c1 < 1 || c2 > kMaxColumns)
-        return Value::error(ErrorCode::Ref);
+        return std::nullopt;
     area.rect = CellRect{r1, c1, r2, c2};
-    return Value::reference(area);
+    return area;
 }
 
 Value Evaluator::name(const NameSpec& spec)

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace phonalyx::spreadsheet::formula {
 
@@ -103,6 +104,9 @@ public:
     void setArrayMode(bool on) noexcept { m_arrayMode = on; }
     const Program& program() const noexcept { return m_program; }
 
+    // The block a reference names from this cell; nullopt where it names
+    // none (#REF!). Not for references to another workbook.
+    std::optional<Area> referenceArea(const ReferenceSpec& spec) const;
     // The area of a reference value's single area, or throws #VALUE!.
     Area singleArea(const Value& reference) const;
     // The reference a structured reference names.
@@ -133,6 +137,8 @@ public:
 
 private:
     Value reference(const ReferenceSpec& spec) const;
+    // The cell a reference node names when it names a single one.
+    std::optional<std::pair<int, CellRef>> singleCell(std::uint32_t node) const;
     Value unary(Operator op, const Value& operand);
     Value binary(Operator op, const Value& left, const Value& right);
     Value callFunction(const Node& node);

@@ -40,15 +40,17 @@ constexpr std::array<std::string_view, 10> kErrors = {
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view f)
+    Scanner(std::string_view f, std::vector<Token>& tokens)
         : m_f(f)
-    {}
+        , m_tokens(tokens)
+    {
+        m_tokens.clear();
+    }
 
-    std::vector<Token> run()
+    void run()
     {
         while (m_i < m_f.size())
             next();
-        return std::move(m_tokens);
     }
 
 private:
@@ -270,14 +272,23 @@ private:
 
     std::string_view m_f;
     std::size_t m_i = 0;
-    std::vector<Token> m_tokens;
+    std::vector<Token>& m_tokens;
 };
 
 } // namespace
 
 std::vector<Token> tokenize(std::string_view formula)
 {
-    return Scanner(formula).run();
+    std::vector<Token> tokens;
+    // Room for most formulas at once, rather than growing by one, two, four.
+    tokens.reserve(16);
+    Scanner(formula, tokens).run();
+    return tokens;
+}
+
+void tokenize(std::string_view formula, std::vector<Token>& tokens)
+{
+    Scanner(formula, tokens).run();
 }
 
 bool parseReferencePart(std::string_view w, ReferencePart& p)

@@ -54,6 +54,9 @@ struct Token {
 
 // The tokens of `formula`, covering every character of it in order.
 std::vector<Token> tokenize(std::string_view formula);
+// The same into `tokens` (what it held replaced), for a caller that reads
+// formula after formula and keeps the buffer.
+void tokenize(std::string_view formula, std::vector<Token>& tokens);
 
 // One part of an A1 reference ("$B$7", "C", "$12"); zero stands for "none".
 struct ReferencePart {

@@ -105,29 +105,48 @@ CellRect WorkbookCalculation::usedRect(int sheet)
     return m_source.usedRect(sheet);
 }
 
-const std::shared_ptr<const Program>& WorkbookCalculation::programOf(int sheet, std::uint32_t f)
+std::uint32_t WorkbookCalculation::programIndex(int sheet, std::uint32_t f)
 {
     auto& state = prepare(sheet);
-    auto& slot = state.formulas[f];
-    if (slot.program)
-        return slot.program;
+    if (state.formulas[f].program != kNoProgram)
+        return state.formulas[f].program;
+    const auto keep = [&](std::shared_ptr<const Program> program) {
+        state.programs.push_back(std::move(program));
+        return static_cast<std::uint32_t>(state.programs.size() - 1);
+    };
     FormulaDefinition definition = m_source.definition(sheet, f);
+    std::uint32_t index = kNoProgram;
     if (!definition.unreadable.empty()) {
         auto program = std::make_shared<Program>();
         program->unreadable = std::move(definition.unreadable);
-        slot.program = std::move(program);
-        return slot.program;
+        index = keep(std::move(program));
+    } else if (definition.sameAs && *definition.sameAs != f) {
+        index = programIndex(sheet, *definition.sameAs);
+    } else {
+        // A formula of a form already parsed on the sheet shares its program,
+        // which is then calculated at this formula's anchor.
+        const CellRef anchor = m_source.formula(sheet, f).anchor;
+        const bool formed = m_form.read(definition.text, anchor);
+        if (formed)
+            if (const auto it = state.programsByForm.find(m_form.text());
+                it != state.programsByForm.end())
+                index = it->second;
+        if (index == kNoProgram) {
+            index = keep(parseFormula(definition.text, anchor,
+                                      [&](std::string_view n) { return sheetIndex(n); }));
+            // An unreadable one says why in words of its own text: it keeps them.
+            if (formed && state.programs[index]->unreadable.empty())
+                state.programsByForm.emplace(m_form.text(), index);
+        }
     }
-    if (definition.sameAs && *definition.sameAs != f) {
-        const auto& shared = programOf(sheet, *definition.sameAs);
-        auto& again = m_sheets[static_cast<std::size_t>(sheet)].formulas[f];
-        again.program = shared;
-        return again.program;
-    }
-    const CellRef anchor = m_source.formula(sheet, f).anchor;
-    slot.program =
-        parseFormula(definition.text, anchor, [&](std::string_view n) { return sheetIndex(n); });
-    return slot.program;
+    state.formulas[f].program = index;
+    return index;
+}
+
+const Program& WorkbookCalculation::programOf(int sheet, std::uint32_t f)
+{
+    const std::uint32_t index = programIndex(sheet, f);
+    return *m_sheets[static_cast<std::size_t>(sheet)].programs[index];
 }
 
 void WorkbookCalculation::buildIndex()
@@ -135,14 +154,16 @@ void WorkbookCalculation::buildIndex()
     if (m_indexBuilt)
         return;
     m_indexBuilt = true;
+    std::vector<Area> areas;
     for (int s = 0; s < sheetCount(); ++s) {
         const auto count = static_cast<std::uint32_t>(prepare(s).formulas.size());
         for (std::uint32_t f = 0; f < count; ++f) {
             const CellRef anchor = m_source.formula(s, f).anchor;
-            const auto& program = programOf(s, f);
+            const Program& program = programOf(s, f);
             bool dynamic = false;
             const FormulaId id{static_cast<std::uint32_t>(s), f};
-            for (const auto& area : precedentsOf(*this, *program, s, anchor, dynamic))
+            precedentsOf(*this, program, s, anchor, dynamic, areas);
+            for (const auto& area : areas)
                 m_index.add(id, area);
             if (dynamic) {
                 m_sheets[static_cast<std::size_t>(s)].formulas[f].volatileChain = true;
@@ -173,7 +194,8 @@ void WorkbookCalculation::markDependents(int sheet, CellRef cell)
     // Most written cells have no dependents: the list of areas still to
     // visit is made only when one has.
     std::pair<int, CellRect> next{sheet, CellRect{cell.row, cell.column, cell.row, cell.column}};
-    std::vector<std::pair<int, CellRect>> work;
+    auto& work = m_markWork; // kept for its buffer
+    work.clear();
     for (;; next = work.back(), work.pop_back()) {
         const auto [s, area] = next;
         for (std::int32_t r = area.firstRow; r <= area.lastRow; ++r)
@@ -229,7 +251,7 @@ bool WorkbookCalculation::mustCalculate(int sheet, std::uint32_t f)
         return true;
     if (!cachedValue(sheet, m_source.formula(sheet, f).cell))
         return true;
-    if (!m_indexBuilt && programOf(sheet, f)->isVolatile)
+    if (!m_indexBuilt && programOf(sheet, f).isVolatile)
         return true;
     return state.volatileChain;
 }
@@ -240,7 +262,8 @@ void WorkbookCalculation::calculate(int sheet, std::uint32_t f)
     if (state->state == State::Computing)
         throw CalculationFailure("it refers to itself through a circular reference");
     const SourceFormula formula = m_source.formula(sheet, f);
-    const auto program = programOf(sheet, f);
+    // Programs stay where they are while the calculation lasts.
+    const Program& program = programOf(sheet, f);
     if (m_depth >= kMaxDepth)
         throw ChainTooDeep{};
     state->state = State::Computing;
@@ -248,7 +271,7 @@ void WorkbookCalculation::calculate(int sheet, std::uint32_t f)
     std::string failure;
     ++m_depth;
     try {
-        Evaluator evaluator(*this, *program, sheet, formula.anchor, formula.array);
+        Evaluator evaluator(*this, program, sheet, formula.anchor, formula.array);
         result = evaluator.run();
     } catch (const CalculationFailure& e) {
         failure = e.what();
@@ -260,10 +283,11 @@ void WorkbookCalculation::calculate(int sheet, std::uint32_t f)
     --m_depth;
     state = &m_sheets[static_cast<std::size_t>(sheet)].formulas[f];
     state->dirty = false;
-    state->generation = m_generation;
+    if (state->volatileChain)
+        m_sheets[static_cast<std::size_t>(sheet)].generations[f] = m_generation;
     state->fromCache = false;
     if (failure.empty()) {
-        state->value = std::move(result);
+        state->value = result;
         state->state = State::Fresh;
         return;
     }
@@ -273,15 +297,22 @@ void WorkbookCalculation::calculate(int sheet, std::uint32_t f)
         state->fromCache = true;
         return;
     }
-    state->failure = std::move(failure);
+    m_sheets[static_cast<std::size_t>(sheet)].failures[f] = std::move(failure);
     state->state = State::Failed;
 }
 
-const Value& WorkbookCalculation::formulaValue(int sheet, std::uint32_t f)
+bool WorkbookCalculation::calculatedBeforeLastWrite(int sheet, std::uint32_t f) const
+{
+    const auto& generations = m_sheets[static_cast<std::size_t>(sheet)].generations;
+    const auto it = generations.find(f);
+    return it == generations.end() || it->second != m_generation;
+}
+
+const KeptValue& WorkbookCalculation::settledValue(int sheet, std::uint32_t f)
 {
     auto& state = prepare(sheet).formulas[f];
     const bool stale = state.state == State::Unknown || state.state == State::Computing ||
-                       state.dirty || (state.volatileChain && state.generation != m_generation);
+                       state.dirty || (state.volatileChain && calculatedBeforeLastWrite(sheet, f));
     if (stale)
         calculate(sheet, f);
     auto& now = m_sheets[static_cast<std::size_t>(sheet)].formulas[f];
@@ -289,7 +320,7 @@ const Value& WorkbookCalculation::formulaValue(int sheet, std::uint32_t f)
         const CellRef anchor = m_source.formula(sheet, f).anchor;
         throw CalculationFailure("it depends on cell " + quoteSheetName(m_source.sheetName(sheet)) +
                                  "!" + toA1(anchor) + ", which cannot be calculated (" +
-                                 now.failure + ")");
+                                 failureOf(sheet, f) + ")");
     }
     return now.value;
 }
@@ -302,7 +333,7 @@ void WorkbookCalculation::calculateInReadingOrder()
             if (!m_source.formulaKept(s, f) || !mustCalculate(s, f))
                 continue;
             try {
-                formulaValue(s, f);
+                settledValue(s, f);
             } catch (const CalculationFailure&) {
             } catch (const ChainTooDeep&) {
             }
@@ -347,7 +378,7 @@ Value WorkbookCalculation::valueOf(int sheet, const SourceCell& cell)
         const auto f = static_cast<std::uint32_t>(cell.formula);
         if (!mustCalculate(sheet, f))
             return cachedValue(sheet, cell.index).value_or(Value());
-        const Value& v = formulaValue(sheet, f);
+        Value v = settledValue(sheet, f).get();
         if (v.isArray()) {
             const auto& d = v.asArray();
             return d.items.empty() ? Value::error(ErrorCode::Value) : d.items.front();
@@ -357,7 +388,7 @@ Value WorkbookCalculation::valueOf(int sheet, const SourceCell& cell)
     if (!prepare(sheet).multiCell.empty()) {
         const auto f = arrayFormulaAt(sheet, cell.at);
         if (f >= 0 && mustCalculate(sheet, static_cast<std::uint32_t>(f))) {
-            const Value& v = formulaValue(sheet, static_cast<std::uint32_t>(f));
+            const Value v = settledValue(sheet, static_cast<std::uint32_t>(f)).get();
             const CellRect ref = m_source.formula(sheet, static_cast<std::uint32_t>(f)).area;
             const std::int32_t r = cell.at.row - ref.firstRow, c = cell.at.column - ref.firstColumn;
             if (!v.isArray())
@@ -483,7 +514,10 @@ std::shared_ptr<const Program> WorkbookCalculation::formulaProgram(int sheet, Ce
     const std::int64_t f =
         found ? formulaOf(sheet, *found)
               : (prepare(sheet).multiCell.empty() ? -1 : arrayFormulaAt(sheet, cell));
-    return f >= 0 ? programOf(sheet, static_cast<std::uint32_t>(f)) : nullptr;
+    if (f < 0)
+        return nullptr;
+    const std::uint32_t index = programIndex(sheet, static_cast<std::uint32_t>(f));
+    return m_sheets[static_cast<std::size_t>(sheet)].programs[index];
 }
 
 bool WorkbookCalculation::isFormula(int sheet, CellRef cell)
@@ -504,13 +538,17 @@ std::optional<TableInfo> WorkbookCalculation::tableAt(int sheet, CellRef cell)
     return m_source.tableAt(sheet, cell);
 }
 
+const std::string& WorkbookCalculation::failureOf(int sheet, std::uint32_t f) const
+{
+    return m_sheets[static_cast<std::size_t>(sheet)].failures.at(f);
+}
+
 void WorkbookCalculation::cannotCalculate(int sheet, std::uint32_t f)
 {
     const CellRef anchor = m_source.formula(sheet, f).anchor;
-    const auto& state = m_sheets[static_cast<std::size_t>(sheet)].formulas[f];
     std::string detail = "The formula in cell " + toA1(anchor) + " on sheet '" +
                          std::string(m_source.sheetName(sheet)) +
-                         "' cannot be calculated: " + state.failure;
+                         "' cannot be calculated: " + failureOf(sheet, f);
     detail += m_recalculateAll ? "." : "; the file holds no result for it.";
     throw SpreadsheetError(SpreadsheetError::Kind::CannotCalculate, m_source.filePath(), detail,
                            m_source.sheetPart(sheet));
@@ -536,20 +574,21 @@ std::optional<Value> WorkbookCalculation::displayedValue(int sheet, const Source
         return std::nullopt;
     try {
         try {
-            formulaValue(sheet, fi);
+            settledValue(sheet, fi);
         } catch (const ChainTooDeep&) {
             // A long chain (a running total down a column) read from its far
             // end: calculate the workbook's formulas in reading order, each
             // from precedents already done, and try again.
             calculateInReadingOrder();
-            formulaValue(sheet, fi);
+            settledValue(sheet, fi);
         }
     } catch (const CalculationFailure&) {
         cannotCalculate(sheet, fi);
     } catch (const ChainTooDeep&) {
         auto& state = m_sheets[static_cast<std::size_t>(sheet)].formulas[fi];
         state.state = State::Failed;
-        state.failure = "its precedents form a chain too long to follow";
+        m_sheets[static_cast<std::size_t>(sheet)].failures[fi] =
+            "its precedents form a chain too long to follow";
         cannotCalculate(sheet, fi);
     }
     return valueOf(sheet, cell);

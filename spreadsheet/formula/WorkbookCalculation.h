@@ -7,6 +7,8 @@
 
 #include "Calculation.h"
 #include "Evaluator.h"
+#include "KeptValue.h"
+#include "RelativeForm.h"
 #include "WorkbookSource.h"
 
 #include <cstdint>
@@ -67,11 +69,12 @@ public:
 
 private:
     enum class State : std::uint8_t { Unknown, Computing, Fresh, Failed };
+    static constexpr std::uint32_t kNoProgram = ~std::uint32_t{0};
+    // One for every formula of a sheet: kept small, as a sheet may hold a
+    // formula in every row.
     struct FormulaState {
-        std::shared_ptr<const Program> program;
-        Value value;
-        std::string failure;
-        std::uint64_t generation = ~std::uint64_t{0};
+        KeptValue value;
+        std::uint32_t program = kNoProgram; // into SheetState::programs, once parsed
         State state = State::Unknown;
         bool dirty = false;
         bool volatileChain = false;
@@ -86,14 +89,29 @@ private:
         std::int32_t tallest = 0;             // rows of the tallest of them
         bool rowsRead = false;
         HiddenRows rows;
+        // The programs parsed on the sheet, and which of them is of which
+        // relative form.
+        std::vector<std::shared_ptr<const Program>> programs;
+        std::unordered_map<std::string, std::uint32_t> programsByForm;
+        // Why the formulas whose state is Failed cannot be calculated.
+        std::unordered_map<std::uint32_t, std::string> failures;
+        // The write (m_generation) after which each formula of a volatile
+        // chain was last calculated.
+        std::unordered_map<std::uint32_t, std::uint64_t> generations;
     };
 
     SheetState& prepare(int sheet);
     void readDefinedNames();
     void buildIndex();
-    const std::shared_ptr<const Program>& programOf(int sheet, std::uint32_t formula);
+    std::uint32_t programIndex(int sheet, std::uint32_t formula);
+    const Program& programOf(int sheet, std::uint32_t formula);
+    const std::string& failureOf(int sheet, std::uint32_t formula) const;
     bool mustCalculate(int sheet, std::uint32_t formula);
-    const Value& formulaValue(int sheet, std::uint32_t formula);
+    // The formula's result, calculated first where it is stale; throws
+    // CalculationFailure where it cannot be calculated.
+    const KeptValue& settledValue(int sheet, std::uint32_t formula);
+    // For a formula of a volatile chain: whether a cell was written since it was calculated.
+    bool calculatedBeforeLastWrite(int sheet, std::uint32_t formula) const;
     void calculate(int sheet, std::uint32_t formula);
     std::optional<Value> cachedValue(int sheet, std::uint32_t cellIndex);
     bool usableCache(int sheet, std::uint32_t formula);
@@ -114,6 +132,7 @@ private:
 
     WorkbookSource& m_source;
     std::vector<SheetState> m_sheets;
+    RelativeForm m_form; // of the formula being parsed
     bool m_recalculateAll = false;
     bool m_fullCalcOnLoad = false;
     bool m_namesRead = false;
@@ -124,6 +143,7 @@ private:
     std::map<std::pair<std::string, int>, DefinedName> m_names; // (upper-case name, sheet or -1)
     bool m_indexBuilt = false;
     DependencyIndex m_index;
+    std::vector<std::pair<int, CellRect>> m_markWork; // areas markDependents has still to visit
     std::vector<FormulaId> m_volatile;
     std::uint64_t m_generation = 0;
     // Exact-match indexes of lookup columns and rows, valid while nothing
