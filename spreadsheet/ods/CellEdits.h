@@ -3,8 +3,8 @@
 // buffer: a conversion writes most cells of a sheet, so a node per cell would
 // cost more than the sheet itself. The last write to a cell wins.
 
-#include "PrefixedTexts.h"
 #include "spreadsheet/core/CellRef.h"
+#include "spreadsheet/core/PrefixedTexts.h"
 
 #include <cstdint>
 #include <optional>

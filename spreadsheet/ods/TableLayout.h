@@ -4,8 +4,8 @@
 // only the rows it changes), and the cells that show something with the text
 // they show. The part itself is not kept.
 
-#include "PrefixedTexts.h"
 #include "spreadsheet/core/CellRef.h"
+#include "spreadsheet/core/PrefixedTexts.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,12 @@
 #pragma once
 // The values written over the stored cells of a sheet, by cell index (into
 // SheetData::cells). A conversion writes nearly every cell, so while the
-// sheet is read a written cell takes 8 bytes, a span of one text buffer
-// found by its index; a sheet let go keeps its edits as a list, which is
-// shorter where few cells were written.
+// sheet is read a written cell takes 4 bytes: where its text lies in one
+// buffer, each text after its length (most are a few digits, or none). A
+// sheet let go keeps its edits as a list, which is shorter where few cells
+// were written.
+
+#include "spreadsheet/core/PrefixedTexts.h"
 
 #include <cstdint>
 #include <string>
@@ -18,12 +21,11 @@ public:
     // Whether `cell` was written; the sheet's cells must be in hand.
     bool written(std::uint32_t cell) const noexcept
     {
-        return cell < m_spans.size() && m_spans[cell].length != kNone;
+        return cell < m_offsets.size() && m_offsets[cell] != kNone;
     }
     std::string_view text(std::uint32_t cell) const noexcept
     {
-        const Span& span = m_spans[cell];
-        return std::string_view(m_text).substr(span.offset, span.length);
+        return prefixedText(m_text, m_offsets[cell]);
     }
     // Writes `text` over `cell` of `cellCount` cells. Returns false, writing
     // nothing, when the sheet's written texts would pass 4 GiB.
@@ -31,8 +33,8 @@ public:
     // Calls fn(cell) for each written cell.
     template <typename Fn> void forEachCell(Fn&& fn) const
     {
-        for (std::uint32_t cell = 0; cell < m_spans.size(); ++cell)
-            if (m_spans[cell].length != kNone)
+        for (std::uint32_t cell = 0; cell < m_offsets.size(); ++cell)
+            if (m_offsets[cell] != kNone)
                 fn(cell);
     }
 
@@ -42,16 +44,14 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
-    struct Span {
-        std::uint32_t offset = 0;
-        std::uint32_t length = kNone;
-    };
+    // Every empty text is the one at offset 0.
+    static constexpr std::uint32_t kEmpty = 0;
     struct Listed {
         std::uint32_t cell;
-        Span span;
+        std::uint32_t offset;
     };
-    std::vector<Span> m_spans;  // per cell, from the first write on
-    std::vector<Listed> m_list; // while the cells are let go
+    std::vector<std::uint32_t> m_offsets; // per cell, from the first write on
+    std::vector<Listed> m_list;           // while the cells are let go
     std::string m_text;
     std::size_t m_count = 0;
 };

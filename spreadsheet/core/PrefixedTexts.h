@@ -1,13 +1,13 @@
 #pragma once
 // Texts kept one after another in one buffer, each after its length (seven
-// bits a byte, low bits first): a table's million cells then need only the
+// bits a byte, low bits first): a sheet's million cells then need only the
 // offset of their text, not its length too.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace phonalyx::spreadsheet::ods {
+namespace phonalyx::spreadsheet {
 
 // Appends `text` with its length before it; returns where it was put.
 inline std::uint64_t appendPrefixed(std::string& buffer, std::string_view text)
@@ -38,4 +38,4 @@ inline std::string_view prefixedText(std::string_view buffer, std::uint64_t offs
     return buffer.substr(offset, length);
 }
 
-} // namespace phonalyx::spreadsheet::ods
+} // namespace phonalyx::spreadsheet
