@@ -77,7 +77,7 @@ enum class Kind : std::uint8_t {
 
 class Reader {
 public:
-    Reader(PartStream& part, std::string_view stylesXml, const CellObserver& observe)
+    Reader(PartWindow& part, std::string_view stylesXml, const CellObserver& observe)
         : m_part(part)
         , m_stylesXml(stylesXml)
         , m_observe(observe)
@@ -491,7 +491,7 @@ private:
         t.values.push_back(value);
     }
 
-    PartStream& m_part;
+    PartWindow& m_part;
     std::string_view m_stylesXml;
     const CellObserver& m_observe;
     Content m_content;
@@ -522,7 +522,7 @@ private:
 
 } // namespace
 
-Content readContent(PartStream& part, std::string_view stylesXml, std::uint64_t& errorOffset,
+Content readContent(PartWindow& part, std::string_view stylesXml, std::uint64_t& errorOffset,
                     const CellObserver& observe)
 {
     return Reader(part, stylesXml, observe).read(errorOffset);

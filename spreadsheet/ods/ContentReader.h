@@ -5,7 +5,7 @@
 // whole.
 
 #include "DataStyles.h"
-#include "PartStream.h"
+#include "PartWindow.h"
 #include "TableLayout.h"
 #include "spreadsheet/xlsx/XmlScanner.h"
 
@@ -59,7 +59,7 @@ using CellObserver =
 // Throws xlsx::XmlError (with `errorOffset` set) for malformed XML,
 // DataStylesError for malformed styles and ContentError for content that is
 // not a spreadsheet's.
-Content readContent(PartStream& part, std::string_view stylesXml, std::uint64_t& errorOffset,
+Content readContent(PartWindow& part, std::string_view stylesXml, std::uint64_t& errorOffset,
                     const CellObserver& observe = {});
 
 // The value of a repeat attribute (number-rows-repeated, ...): 1 when absent

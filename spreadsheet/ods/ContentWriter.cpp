@@ -2,7 +2,7 @@
 
 #include "CellContent.h"
 #include "ContentReader.h"
-#include "PartStream.h"
+#include "PartWindow.h"
 #include "StartTag.h"
 #include "spreadsheet/xlsx/XmlScanner.h"
 
@@ -128,7 +128,7 @@ void appendStartTag(std::string& out, const XmlScanner& scan, std::string_view r
 
 class Writer {
 public:
-    Writer(PartStream& content, const Prefixes& prefixes, std::span<const FormulaResult> results,
+    Writer(PartWindow& content, const Prefixes& prefixes, std::span<const FormulaResult> results,
            const std::function<void(std::string_view)>& sink)
         : m_part(content)
         , m_prefixes(prefixes)
@@ -506,7 +506,7 @@ private:
         }
     }
 
-    PartStream& m_part;
+    PartWindow& m_part;
     const Prefixes& m_prefixes;
     std::span<const FormulaResult> m_results; // formula cells, by start offset
     const std::function<void(std::string_view)>& m_sink;
@@ -580,7 +580,7 @@ void appendParagraphs(std::string& out, std::string_view value, const std::strin
     tag("</", ":p>");
 }
 
-void writeContent(PartStream& content, const Prefixes& prefixes,
+void writeContent(PartWindow& content, const Prefixes& prefixes,
                   const std::vector<TableEdits>& tables, std::span<const FormulaResult> results,
                   const std::function<void(std::string_view)>& sink)
 {

@@ -15,7 +15,7 @@
 namespace phonalyx::spreadsheet::ods {
 
 struct Prefixes;
-class PartStream;
+class PartWindow;
 
 struct TableEdits {
     const TableLayout* layout;
@@ -37,7 +37,7 @@ struct FormulaResult {
 // it inflates. The formula cells of `results` (in order of `begin`) get their
 // new results or lose their cached ones; a repeated cell only loses them.
 // Throws xlsx::XmlError for a row that is not well-formed.
-void writeContent(PartStream& content, const Prefixes& prefixes,
+void writeContent(PartWindow& content, const Prefixes& prefixes,
                   const std::vector<TableEdits>& tables, std::span<const FormulaResult> results,
                   const std::function<void(std::string_view)>& sink);
 

@@ -5,7 +5,7 @@
 #include "CellContent.h"
 #include "ContentWriter.h"
 #include "OdsWorkbook.h"
-#include "PartStream.h"
+#include "PartWindow.h"
 #include "spreadsheet/core/AtomicFile.h"
 #include "spreadsheet/formula/Dates.h"
 #include "spreadsheet/xlsx/ZipWriter.h"
@@ -167,7 +167,8 @@ void OdsWorkbook::saveAs(const std::filesystem::path& fileName)
         }
         zip.beginEntry(entry.name);
         try {
-            PartStream content(m_zip, entry, false); // checked when it was read
+            PartWindow content(m_zip, entry,
+                               xlsx::PartStream::Checksum::Skip); // checked when it was read
             writeContent(content, m_content.prefixes, tables, results,
                          [&](std::string_view slice) { zip.append(slice); });
         } catch (const xlsx::XmlError& error) {

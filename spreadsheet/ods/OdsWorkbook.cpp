@@ -1,6 +1,6 @@
 #include "OdsWorkbook.h"
 
-#include "PartStream.h"
+#include "PartWindow.h"
 
 #include <pugixml.hpp>
 
@@ -144,7 +144,7 @@ void OdsWorkbook::readContent(const CellObserver& observe)
         fail(SpreadsheetError::Kind::Damaged, "The package has no content.xml.", m_contentName);
     m_contentName = entry->name;
     const std::string stylesXml = readPart("styles.xml", false);
-    PartStream part(m_zip, *entry);
+    PartWindow part(m_zip, *entry);
     std::uint64_t offset = 0;
     try {
         m_content = ods::readContent(part, stylesXml, offset, observe);

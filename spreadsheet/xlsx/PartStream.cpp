@@ -16,9 +16,10 @@ constexpr std::uint64_t kInputSlice = 256 << 10;
 
 } // namespace
 
-PartStream::PartStream(const ZipReader& zip, const ZipEntry& entry)
+PartStream::PartStream(const ZipReader& zip, const ZipEntry& entry, Checksum checksum)
     : m_zip(zip)
     , m_entry(entry)
+    , m_checksum(checksum == Checksum::Check)
 {
     zip.checkBounds(entry);
     if (entry.method == 0) {
@@ -79,15 +80,15 @@ std::size_t PartStream::inflate(char* to, std::size_t room)
     return made;
 }
 
-std::size_t PartStream::read(std::string& out, std::size_t max)
+std::size_t PartStream::read(char* to, std::size_t max)
 {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(max, m_entry.size - m_produced));
-    if (want == 0)
+    if (want == 0) {
+        if (!m_ended)
+            checkEnd(); // an empty part, which no read has brought to its end
         return 0;
-    const std::size_t at = out.size();
-    out.resize(at + want);
-    char* const to = out.data() + at;
+    }
     std::size_t made = want;
     if (m_state) {
         made = inflate(to, want);
@@ -103,10 +104,21 @@ std::size_t PartStream::read(std::string& out, std::size_t max)
             copied += n;
         }
     }
-    m_crc = crc32_gzip_refl(m_crc, reinterpret_cast<const unsigned char*>(to), made);
+    if (m_checksum)
+        m_crc = crc32_gzip_refl(m_crc, reinterpret_cast<const unsigned char*>(to), made);
     m_produced += made;
     if (m_produced == m_entry.size)
         checkEnd();
+    return made;
+}
+
+std::size_t PartStream::read(std::string& out, std::size_t max)
+{
+    const std::size_t at = out.size();
+    out.resize(at +
+               static_cast<std::size_t>(std::min<std::uint64_t>(max, m_entry.size - m_produced)));
+    const std::size_t made = read(out.data() + at, out.size() - at);
+    out.resize(at + made);
     return made;
 }
 
@@ -119,9 +131,11 @@ void PartStream::checkEnd()
             corrupt("is corrupt (its compressed data does not inflate to its size)");
     }
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION // lets the fuzzer's edits reach the parts
-    if (m_crc != m_entry.crc)
+    if (m_checksum && m_crc != m_entry.crc)
         corrupt("fails its checksum");
 #endif
+    m_input = std::string(); // the compressed data is no longer needed
+    m_ended = true;
 }
 
 } // namespace phonalyx::spreadsheet::xlsx

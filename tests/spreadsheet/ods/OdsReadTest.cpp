@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace phonalyx::spreadsheet;
 using phonalyx::test::OdsBuilder;
 using phonalyx::test::row;
@@ -281,5 +283,51 @@ TEST_F(OdsRead, RefusalsNameTheFileAndWhatIsWrong)
     } catch (const SpreadsheetError& error) {
         EXPECT_EQ(error.kind(), SpreadsheetError::Kind::Damaged);
         EXPECT_EQ(error.part(), "content.xml");
+    }
+}
+
+TEST_F(OdsRead, ContentThatDoesNotInflateToItsDeclarationIsDamaged)
+{
+    // Several megabytes, so that the content is read over many slices.
+    std::string body;
+    for (int r = 1; r <= 40000; ++r)
+        body += row(textCell("Row " + std::to_string(r)) +
+                    valueCell("float", std::to_string(r), std::to_string(r)));
+    const std::string good = phonalyx::test::zipBytes(OdsBuilder().table("S", body).parts());
+    // Adds `delta` to a field of content.xml's central directory record.
+    const auto withContentField = [&](std::size_t field, std::uint32_t delta) {
+        std::string zip = good;
+        for (std::size_t p = zip.find("PK\x01\x02"); p != std::string::npos;
+             p = zip.find("PK\x01\x02", p + 1)) {
+            if (zip.compare(p + 46, 11, "content.xml") != 0)
+                continue;
+            std::uint32_t value = 0;
+            std::memcpy(&value, &zip[p + field], 4);
+            value += delta;
+            std::memcpy(&zip[p + field], &value, 4);
+        }
+        return zip;
+    };
+    const struct {
+        const char* what;
+        std::size_t field;
+        std::uint32_t delta;
+    } cases[] = {
+        {"checksum that does not match", 16, 1},
+        {"declared larger than it inflates", 24, 1},
+        {"declared smaller than it inflates", 24, std::uint32_t(-1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = m_dir / "bad.ods";
+        phonalyx::test::writeBytes(path, withContentField(c.field, c.delta));
+        try {
+            Workbook::open(path);
+            ADD_FAILURE() << "opened without an error";
+        } catch (const SpreadsheetError& error) {
+            EXPECT_EQ(error.kind(), SpreadsheetError::Kind::Damaged);
+            EXPECT_EQ(error.part(), "content.xml");
+            EXPECT_EQ(error.file(), path.string());
+        }
     }
 }

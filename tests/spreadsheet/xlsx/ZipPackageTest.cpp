@@ -1,12 +1,13 @@
 // The package codec on its own: what the writer deflates reads back the
 // same through our reader and through zlib alone, and a part whose data
 // does not inflate to its declared size or checksum fails as damaged,
-// naming the part.
+// naming the part, whether read whole or a slice at a time.
 
 #include "TempDir.h"
 #include "TestPackage.h"
 #include "spreadsheet/core/AtomicFile.h"
 #include "spreadsheet/core/SpreadsheetError.h"
+#include "spreadsheet/xlsx/PartStream.h"
 #include "spreadsheet/xlsx/ZipReader.h"
 #include "spreadsheet/xlsx/ZipWriter.h"
 
@@ -56,6 +57,18 @@ std::string withDirectoryField(std::string zip, const std::string& name, std::si
     return zip;
 }
 
+// A part read through the stream in slices of `slice` bytes.
+std::string readSliced(const xlsx::ZipReader& reader, const xlsx::ZipEntry& entry,
+                       std::size_t slice = 300000)
+{
+    xlsx::PartStream stream(reader, entry);
+    std::string out;
+    while (stream.read(out, slice) != 0) {
+    }
+    EXPECT_TRUE(stream.ended());
+    return out;
+}
+
 constexpr std::size_t kCrcField = 16;
 constexpr std::size_t kCompressedSizeField = 20;
 constexpr std::size_t kSizeField = 24;
@@ -100,6 +113,7 @@ TEST(ZipPackage, WrittenPartsReadBackTheSameThroughOurReaderAndZlib)
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->size, content.size());
         EXPECT_TRUE(reader.read(*entry) == content);
+        EXPECT_TRUE(readSliced(reader, *entry, 65521) == content);
         EXPECT_TRUE(independent.at(name) == content);
     }
     EXPECT_EQ(reader.read(*reader.find("mimetype")), "application/test");
@@ -111,33 +125,58 @@ TEST(ZipPackage, PartsThatDoNotInflateToTheirDeclarationAreDamaged)
 {
     const std::string content = largeXml(2000);
     const std::string part = "xl/worksheets/sheet1.xml";
-    const std::string good = phonalyx::test::zipBytes({{part, content}, {"other.xml", "<a/>"}});
+    const std::string good = phonalyx::test::zipBytes({{part, content},
+                                                       {"other.xml", "<a/>"},
+                                                       {"empty.xml", ""},
+                                                       {"stored.xml", content, false}});
     const auto size = static_cast<std::uint32_t>(content.size());
     struct Case {
         const char* what;
+        std::string part;
         std::string zip;
     };
     const std::vector<Case> cases = {
-        {"declared larger than it inflates", withDirectoryField(good, part, kSizeField, size + 1)},
-        {"declared smaller than it inflates", withDirectoryField(good, part, kSizeField, size - 1)},
-        {"checksum that does not match", withDirectoryField(good, part, kCrcField, 0x12345678)},
+        {"declared larger than it inflates", part,
+         withDirectoryField(good, part, kSizeField, size + 1)},
+        {"declared smaller than it inflates", part,
+         withDirectoryField(good, part, kSizeField, size - 1)},
+        {"checksum that does not match", part,
+         withDirectoryField(good, part, kCrcField, 0x12345678)},
         // Its stored data ends before its deflate stream does.
-        {"data cut short", withDirectoryField(good, part, kCompressedSizeField, 100)},
+        {"data cut short", part, withDirectoryField(good, part, kCompressedSizeField, 100)},
+        {"empty part whose checksum does not match", "empty.xml",
+         withDirectoryField(good, "empty.xml", kCrcField, 0x12345678)},
+        {"stored part whose checksum does not match", "stored.xml",
+         withDirectoryField(good, "stored.xml", kCrcField, 0x12345678)},
+    };
+    // Read whole, and through the stream a slice at a time.
+    const auto readWhole = [](const xlsx::ZipReader& reader, const xlsx::ZipEntry& entry) {
+        return reader.read(entry);
+    };
+    const auto readInSlices = [](const xlsx::ZipReader& reader, const xlsx::ZipEntry& entry) {
+        return readSliced(reader, entry);
     };
     phonalyx::test::TempDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto path = dir / "bad.zip";
-        phonalyx::test::writeBytes(path, c.zip);
-        const xlsx::ZipReader reader(path);
-        EXPECT_EQ(reader.read(*reader.find("other.xml")), "<a/>");
-        try {
-            reader.read(*reader.find(part));
-            ADD_FAILURE() << "read without an error";
-        } catch (const SpreadsheetError& error) {
-            EXPECT_EQ(error.kind(), SpreadsheetError::Kind::Damaged);
-            EXPECT_EQ(error.part(), part);
-            EXPECT_EQ(error.file(), path.string());
+    for (const auto& read : {+readWhole, +readInSlices}) {
+        phonalyx::test::writeBytes(dir / "good.zip", good);
+        const xlsx::ZipReader goodReader(dir / "good.zip");
+        for (const auto& [name, intact] : std::vector<std::pair<std::string, std::string>>{
+                 {part, content}, {"empty.xml", ""}, {"stored.xml", content}})
+            EXPECT_TRUE(read(goodReader, *goodReader.find(name)) == intact) << name;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const auto path = dir / "bad.zip";
+            phonalyx::test::writeBytes(path, c.zip);
+            const xlsx::ZipReader reader(path);
+            EXPECT_EQ(read(reader, *reader.find("other.xml")), "<a/>");
+            try {
+                read(reader, *reader.find(c.part));
+                ADD_FAILURE() << "read without an error";
+            } catch (const SpreadsheetError& error) {
+                EXPECT_EQ(error.kind(), SpreadsheetError::Kind::Damaged);
+                EXPECT_EQ(error.part(), c.part);
+                EXPECT_EQ(error.file(), path.string());
+            }
         }
     }
 }

@@ -1,36 +1,30 @@
 #pragma once
-// One package part inflated a slice at a time into a window that the reader
-// moves along: content.xml of a large spreadsheet inflates to many times
+// A window over one package part that the reader moves along, inflated a
+// slice at a time: content.xml of a large spreadsheet inflates to many times
 // what it is worth holding at once. Offsets are absolute within the part.
 // The part's size and checksum are checked when its end is reached.
 
-#include "spreadsheet/xlsx/ZipReader.h"
+#include "spreadsheet/xlsx/PartStream.h"
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
-
-struct inflate_state;
 
 namespace phonalyx::spreadsheet::ods {
 
-class PartStream {
+class PartWindow {
 public:
     // Throws SpreadsheetError (Damaged) naming the part for a part that would
-    // inflate beyond the reader's limits. A part read before may skip its
-    // checksum.
-    PartStream(const xlsx::ZipReader& zip, const xlsx::ZipEntry& entry, bool checksum = true);
-    ~PartStream();
-    PartStream(const PartStream&) = delete;
-    PartStream& operator=(const PartStream&) = delete;
+    // inflate beyond the package's bounds.
+    PartWindow(const xlsx::ZipReader& zip, const xlsx::ZipEntry& entry,
+               xlsx::PartStream::Checksum checksum = xlsx::PartStream::Checksum::Check);
 
     // Inflates until the window reaches absolute offset `end` or the part
     // ends. Throws SpreadsheetError (Damaged) for corrupt data.
     void fill(std::uint64_t end);
     // Inflates one more slice; false at the end of the part.
     bool grow();
-    bool finished() const noexcept { return m_finished; }
+    bool finished() const noexcept { return m_part.ended(); }
 
     std::uint64_t base() const noexcept { return m_base; }
     std::uint64_t end() const noexcept { return m_base + m_size; }
@@ -46,20 +40,11 @@ public:
     void release(std::uint64_t offset);
 
 private:
-    [[noreturn]] void fail(const std::string& what) const;
     // Room for `bytes` more at the window's end: the released bytes go
     // first, so that what stays moves once, when it is least.
     char* makeRoom(std::size_t bytes);
 
-    const xlsx::ZipReader& m_zip;
-    const xlsx::ZipEntry& m_entry;
-    std::string m_stored; // the compressed bytes
-    std::size_t m_consumed = 0;
-    std::unique_ptr<inflate_state> m_inflate; // null for a stored part
-    bool m_finished = false;
-    bool m_checksum;
-    std::uint64_t m_produced = 0;
-    std::uint32_t m_crc = 0;
+    xlsx::PartStream m_part;
     // Not a std::string: growing one fills the new bytes with zeros first,
     // a megabyte per slice.
     std::unique_ptr<char[]> m_window;
