@@ -172,7 +172,8 @@ void StartTag::take(const xlsx::XmlScanner& scan)
 void StartTag::readAttributes()
 {
     // The scanner's own reading (xlsx::XmlScanner::visitAttributes): a
-    // quote in a name or a value without quotes is a fault.
+    // quote in a name, a name without "=" and a value, or a value without
+    // quotes is a fault.
     m_wellFormed = true;
     m_lenient = false;
     m_attributes.clear();
@@ -190,10 +191,15 @@ void StartTag::readAttributes()
             return;
         }
         const std::string_view name(data + nameBegin, i - nameBegin);
-        while (i < size && in(kSpaceOrEquals, data[i]))
-            ++i;
-        if (i >= size)
+        if (name.empty() && i >= size)
+            return; // spaces before the tag's end
+        int equals = 0;
+        for (; i < size && in(kSpaceOrEquals, data[i]); ++i)
+            equals += data[i] == '=';
+        if (name.empty() || equals != 1 || i >= size) {
+            m_wellFormed = false; // a name without "=" and a value
             return;
+        }
         const char quote = data[i];
         const void* close = quote == '"' || quote == '\''
                                 ? std::memchr(data + i + 1, quote, size - i - 1)

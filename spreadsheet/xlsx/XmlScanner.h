@@ -138,10 +138,21 @@ void phonalyx::spreadsheet::xlsx::XmlScanner::visitAttributes(Visit&& visit) con
             ++i;
         }
         const std::string_view name(data + nameStart, i - nameStart);
-        while (i < size && (isSpace(data[i]) || data[i] == '='))
+        if (name.empty() && i >= size)
+            return; // spaces before the tag's end
+        // A name, '=' and a quoted value: a tag like <c r> or <c r "A1"> is
+        // not XML, and a writer copying its attributes would make it worse.
+        bool equals = false;
+        while (i < size && (isSpace(data[i]) || data[i] == '=')) {
+            if (data[i] == '=') {
+                if (equals)
+                    fail("a malformed attribute");
+                equals = true;
+            }
             ++i;
-        if (i >= size)
-            return;
+        }
+        if (name.empty() || !equals || i >= size)
+            fail("an attribute without a value");
         const char quote = data[i];
         if (quote != '"' && quote != '\'')
             fail("an attribute value without quotes");
@@ -171,11 +182,22 @@ void phonalyx::spreadsheet::xlsx::forEachAttribute(std::string_view a, Fn&& fn)
         while (i < a.size() && a[i] != '=' && !space(a[i]))
             ++i;
         const std::string_view name = a.substr(nameStart, i - nameStart);
-        while (i < a.size() && (space(a[i]) || a[i] == '='))
+        if (name.empty() && i >= a.size())
+            return; // spaces before the tag's end
+        bool equals = false;
+        while (i < a.size() && (space(a[i]) || a[i] == '=')) {
+            if (a[i] == '=') {
+                if (equals)
+                    throw XmlError("a malformed attribute");
+                equals = true;
+            }
             ++i;
-        if (i >= a.size())
-            return;
+        }
+        if (name.empty() || !equals || i >= a.size())
+            throw XmlError("an attribute without a value");
         const char quote = a[i];
+        if (quote != '"' && quote != '\'')
+            throw XmlError("an attribute value without quotes");
         const auto close = a.find(quote, i + 1);
         if (close == std::string_view::npos)
             throw XmlError("an unterminated attribute value");

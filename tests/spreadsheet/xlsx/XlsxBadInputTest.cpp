@@ -156,6 +156,14 @@ TEST(XlsxBadInput, EachFailsWithAClearError)
         {"cell attribute whose name holds a quote",
          sheetWith("<row r=\"1\"><c r=\"A1\" s=\"0\" t=\"n\" \"x=\" y=\"\"><v>1</v></c></row>"),
          Kind::Damaged, sheetPart, true},
+        // Found by fuzzing: <c r> opened as A1 and was saved as a tag no
+        // reader takes.
+        {"cell attribute without a value", sheetWith("<row r=\"1\"><c r><v>1</v></c></row>"),
+         Kind::Damaged, sheetPart, true},
+        {"cell attribute without '='", sheetWith("<row r=\"1\"><c r \"A1\"><v>1</v></c></row>"),
+         Kind::Damaged, sheetPart, true},
+        {"self-closing cell with a space before '>'",
+         sheetWith("<row r=\"1\"><c r=\"A1\" / ></row>"), Kind::Damaged, sheetPart, true},
         {"shared string that does not exist",
          sheetWith("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"), Kind::Damaged, sheetPart,
          true},
