@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes one target for a number of minutes: fuzz/run.sh TARGET MINUTES
-# TARGET is workbook, csv, numfmt or formula. Builds the fuzz preset (clang, libFuzzer,
+# TARGET is workbook, csv, numfmt, formula or openformula. Builds the fuzz preset (clang, libFuzzer,
 # address and undefined-behaviour sanitizers) first. New inputs go to
 # build-fuzz/runs/TARGET/corpus; a crash, leak, hang or memory blow-up is
 # written straight into fuzz/regressions/TARGET/, which the normal test run
@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -ne 2 ] || ! [[ $2 =~ ^[0-9]+$ ]]; then
-  echo "usage: fuzz/run.sh workbook|csv|numfmt|formula MINUTES" >&2
+  echo "usage: fuzz/run.sh workbook|csv|numfmt|formula|openformula MINUTES" >&2
   exit 2
 fi
 target=$1
@@ -18,8 +18,8 @@ case $target in
   workbook) max_len=65536 ;;
   csv) max_len=8192 ;;
   numfmt) max_len=256 ;;
-  formula) max_len=1024 ;;
-  *) echo "unknown target '$target' (workbook, csv, numfmt or formula)" >&2; exit 2 ;;
+  formula | openformula) max_len=1024 ;;
+  *) echo "unknown target '$target' (workbook, csv, numfmt, formula or openformula)" >&2; exit 2 ;;
 esac
 
 command -v clang++ >/dev/null || { echo "fuzzing needs clang: run scripts/install-fuzz-deps.sh" >&2; exit 1; }
