@@ -2,7 +2,6 @@
 
 #include "OdsWorkbook.h"
 #include "OdsWorksheet.h"
-#include "spreadsheet/xlsx/FormulaShifter.h"
 
 #include <algorithm>
 #include <tuple>
@@ -18,9 +17,8 @@ namespace {
 // run's further cells show their stored results.
 constexpr std::int64_t kMaxCellsPerFormula = 1 << 16;
 
-// How many texts of formulas that read alike wherever they stand a sheet
-// remembers.
-constexpr std::size_t kMaxFixedTexts = 4096;
+// How many translated texts of formulas that recur a sheet remembers.
+constexpr std::size_t kMaxTranslations = 4096;
 
 } // namespace
 
@@ -41,8 +39,13 @@ int OdsCalculationSource::indexOf(const OdsWorksheet& sheet) const
 OdsCalculationSource::SheetFormulas& OdsCalculationSource::formulasOf(int sheet)
 {
     auto& state = m_sheets[static_cast<std::size_t>(sheet)];
-    if (state.ready)
-        return state;
+    if (!state.ready)
+        listFormulas(sheet, state);
+    return state;
+}
+
+void OdsCalculationSource::listFormulas(int sheet, SheetFormulas& state)
+{
     state.ready = true;
     const auto& records = m_book.m_sheets[static_cast<std::size_t>(sheet)]->layout().formulas;
     std::size_t count = 0;
@@ -65,7 +68,6 @@ OdsCalculationSource::SheetFormulas& OdsCalculationSource::formulasOf(int sheet)
     };
     if (!std::is_sorted(state.formulas.begin(), state.formulas.end(), byAnchor))
         std::stable_sort(state.formulas.begin(), state.formulas.end(), byAnchor);
-    return state;
 }
 
 const FormulaCell& OdsCalculationSource::record(int sheet, std::uint32_t formula)
@@ -82,14 +84,25 @@ std::string_view OdsCalculationSource::formulaText(int sheet, std::uint32_t form
 
 std::int32_t OdsCalculationSource::formulaAt(int sheet, CellRef cell)
 {
-    const auto& formulas = formulasOf(sheet).formulas;
+    auto& state = formulasOf(sheet);
+    const auto& formulas = state.formulas;
+    const auto isThere = [&](std::size_t i) {
+        return i < formulas.size() && formulas[i].anchor.row == cell.row &&
+               formulas[i].anchor.column == cell.column;
+    };
+    // Walks and saving ask about formula after formula in reading order.
+    if (isThere(state.lastAsked + 1))
+        return static_cast<std::int32_t>(++state.lastAsked);
+    if (isThere(state.lastAsked))
+        return static_cast<std::int32_t>(state.lastAsked);
     const auto it =
         std::lower_bound(formulas.begin(), formulas.end(), cell, [](const Formula& f, CellRef at) {
             return std::tie(f.anchor.row, f.anchor.column) < std::tie(at.row, at.column);
         });
     if (it == formulas.end() || it->anchor.row != cell.row || it->anchor.column != cell.column)
         return -1;
-    return static_cast<std::int32_t>(it - formulas.begin());
+    state.lastAsked = static_cast<std::size_t>(it - formulas.begin());
+    return static_cast<std::int32_t>(state.lastAsked);
 }
 
 std::optional<std::string_view> OdsCalculationSource::written(int sheet, CellRef cell)
@@ -177,45 +190,28 @@ formula::SourceFormula OdsCalculationSource::formula(int sheet, std::uint32_t in
 
 formula::FormulaDefinition OdsCalculationSource::definition(int sheet, std::uint32_t index)
 {
+    // Formulas of one form share one parsed program in the engine, whatever
+    // their text: here each formula only needs its text in the engine's syntax.
     auto& state = formulasOf(sheet);
-    const CellRef anchor = state.formulas[index].anchor;
-    const std::string_view raw = formulaText(sheet, index);
-    formula::FormulaDefinition out;
-    // A text seen before that names no cell relative to its own (TRUE(),
-    // $A$1*2) reads alike wherever it stands.
-    if (const auto fixed = state.fixedTexts.find(raw);
-        fixed != state.fixedTexts.end() && fixed->second.first < index) {
-        out.sameAs = fixed->second.first;
-        out.text = fixed->second.second;
-        return out;
-    }
+    const FormulaCell& cell = record(sheet, index);
+    const std::string_view raw =
+        m_book.m_sheets[static_cast<std::size_t>(sheet)]->layout().formula(cell);
+    // The document writes every cell reference in brackets: a text with none
+    // (TRUE(), ROW()*10) and the text of a repeated formula cell turn up
+    // again and again, and translate alike each time.
+    const bool recurring =
+        std::int64_t(cell.rows) * cell.columns > 1 || raw.find('[') == std::string_view::npos;
+    if (recurring)
+        if (const auto known = state.translations.find(raw); known != state.translations.end())
+            return known->second;
     auto translated = formula::translateOpenFormula(raw);
-    if (!translated.unreadable.empty()) {
+    formula::FormulaDefinition out;
+    if (translated.unreadable.empty())
+        out.text = std::move(translated.text);
+    else
         out.unreadable = std::move(translated.unreadable);
-        return out;
-    }
-    // Each cell of a repeated formula cell holds the same text, which names
-    // the same cells from every one of them; the text moved down to this
-    // cell tells whether the formula above reads alike.
-    auto& [first, firstText] = state.lastInColumn[anchor.column];
-    if (!firstText.empty() && first < index) {
-        const CellRef above = state.formulas[first].anchor;
-        if (above.row < anchor.row &&
-            xlsx::shiftFormula(firstText, anchor.row - above.row, 0) == translated.text)
-            out.sameAs = first;
-    }
-    if (!out.sameAs) {
-        first = index;
-        firstText = translated.text;
-    }
-    // The document writes every cell reference in brackets: a text with
-    // none is worth the check.
-    if (state.fixedTexts.size() < kMaxFixedTexts && raw.find('[') == std::string_view::npos &&
-        !state.fixedTexts.contains(raw) &&
-        xlsx::shiftFormula(translated.text, 1, 0) == translated.text &&
-        xlsx::shiftFormula(translated.text, 0, 1) == translated.text)
-        state.fixedTexts.emplace(raw, std::pair(index, translated.text));
-    out.text = std::move(translated.text);
+    if (recurring && state.translations.size() < kMaxTranslations)
+        state.translations.emplace(raw, out);
     return out;
 }
 

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace phonalyx::spreadsheet::ods {
@@ -61,16 +60,13 @@ private:
     struct SheetFormulas {
         bool ready = false;
         std::vector<Formula> formulas; // by anchor, row by row
-        // Per column, the last formula parsed there and its text: one further
-        // down that reads the same cells relative to itself shares its
-        // parsed form, as a column of like formulas mostly does.
-        std::unordered_map<std::int32_t, std::pair<std::uint32_t, std::string>> lastInColumn;
+        std::size_t lastAsked = 0;     // the formula formulaAt found last
         // Texts as the document stores them (views of the sheet's formula
-        // texts) that name no cell relative to their own, with the first
-        // formula of each and its text in the engine's syntax.
-        std::unordered_map<std::string_view, std::pair<std::uint32_t, std::string>> fixedTexts;
+        // texts) that recur, in the engine's syntax.
+        std::unordered_map<std::string_view, formula::FormulaDefinition> translations;
     };
     SheetFormulas& formulasOf(int sheet);
+    void listFormulas(int sheet, SheetFormulas& state);
     std::optional<std::string_view> written(int sheet, CellRef cell);
 
     OdsWorkbook& m_book;

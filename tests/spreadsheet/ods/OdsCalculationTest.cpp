@@ -243,12 +243,17 @@ TEST_F(OdsCalculation, WhatCannotBeCalculatedKeepsItsCachedResultOrFailsNamingTh
             formulaCell("of:=['file:///tmp/other.ods'#$Sheet1.A1]", cachedNumber("8")) +
             formulaCell("of:=[.A1]+1", cachedNumber("99")) +
             // The unknown function without a result.
-            formulaCell("of:=ORG.OPENOFFICE.WEEKS([.A1];9)"));
+            formulaCell("of:=ORG.OPENOFFICE.WEEKS([.A1];9)")) +
+        // A cell repeated: each of its cells keeps the cached result.
+        row(textCell("") + formulaCell("of:=ORG.OPENOFFICE.WEEKS(1;9)", cachedNumber("6"),
+                                       " table:number-columns-repeated=\"2\""));
     const auto book = open(OdsBuilder().table("Data", data));
     Worksheet& sheet = book->activeSheet();
     EXPECT_EQ(sheet.text({1, 2}), "7");
     EXPECT_EQ(sheet.text({1, 3}), "8");
     EXPECT_EQ(sheet.text({1, 4}), "99"); // the cached result stands while nothing changed
+    EXPECT_EQ(sheet.text({2, 2}), "6");
+    EXPECT_EQ(sheet.text({2, 3}), "6");
     try {
         sheet.text({1, 5});
         FAIL() << "no error for a formula that cannot be calculated";
@@ -271,6 +276,7 @@ TEST_F(OdsCalculation, WhatCannotBeCalculatedKeepsItsCachedResultOrFailsNamingTh
     fresh->recalculateEverything();
     EXPECT_EQ(fresh->activeSheet().text({1, 4}), "2");
     EXPECT_THROW(fresh->activeSheet().text({1, 2}), SpreadsheetError);
+    EXPECT_THROW(fresh->activeSheet().text({2, 3}), SpreadsheetError);
 }
 
 } // namespace
