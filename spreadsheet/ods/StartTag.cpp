@@ -14,13 +14,8 @@ namespace phonalyx::spreadsheet::ods {
 
 namespace {
 
-constexpr auto byteClass(std::string_view members)
-{
-    std::array<bool, 256> table{};
-    for (const char c : members)
-        table[static_cast<unsigned char>(c)] = true;
-    return table;
-}
+using xlsx::byteClass;
+
 constexpr auto kSpace = byteClass(" \t\n\r");
 // What ends an element's name, as the scanner reads it.
 constexpr auto kElementNameEnd = byteClass(" \t\n\r>/");

@@ -2,7 +2,6 @@
 
 #include "spreadsheet/core/Utf8.h"
 
-#include <array>
 #include <cstring>
 
 namespace phonalyx::spreadsheet::xlsx {
@@ -11,13 +10,6 @@ namespace {
 
 // Byte classes for the tag scan: what ends a tag's name, and what the scan
 // of its attributes stops at (quotes, the tag's end, a misplaced '<').
-constexpr auto byteClass(std::string_view members)
-{
-    std::array<bool, 256> table{};
-    for (const char c : members)
-        table[static_cast<unsigned char>(c)] = true;
-    return table;
-}
 constexpr auto kNameEnd = byteClass(" \t\n\r>/");
 constexpr auto kTagStop = byteClass("\"'><");
 

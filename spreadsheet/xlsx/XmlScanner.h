@@ -7,6 +7,7 @@
 
 #include "spreadsheet/core/SpreadsheetError.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -102,6 +103,15 @@ std::string unescaped(std::string_view raw);
 
 // Calls fn(name, rawValue) for each attribute in `rawAttributes`.
 template <typename Fn> void forEachAttribute(std::string_view raw, Fn&& fn);
+
+// A table of the bytes in `members`, for scans that stop at any of them.
+constexpr std::array<bool, 256> byteClass(std::string_view members)
+{
+    std::array<bool, 256> table{};
+    for (const char c : members)
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}
 
 // The local part of a qualified name ("x:c" -> "c").
 inline std::string_view localPart(std::string_view qualifiedName) noexcept

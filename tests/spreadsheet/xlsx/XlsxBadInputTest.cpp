@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 using namespace phonalyx::spreadsheet;
 using phonalyx::test::PackagePart;
@@ -102,6 +103,21 @@ std::string withPartsDeclaring(std::size_t count, std::uint32_t size)
     for (std::size_t i = 0; i < count; ++i)
         zip = withDeclaredSize(zip, "xl/media/part" + std::to_string(i) + ".bin", size);
     return zip;
+}
+
+// The error reading a workbook whose sheet part is `xml`; none when it reads.
+std::optional<SpreadsheetError> sheetReadError(const std::string& xml)
+{
+    TempDir dir;
+    const auto path = dir / "bad.xlsx";
+    phonalyx::test::writeBytes(path, withPart("xl/worksheets/sheet1.xml", xml));
+    try {
+        const auto book = openXlsxWorkbook(path);
+        book->activeSheet().usedRect();
+    } catch (const SpreadsheetError& error) {
+        return error;
+    }
+    return std::nullopt;
 }
 
 struct BadInput {
@@ -314,17 +330,10 @@ TEST(XlsxBadInput, TheOffsetPointsAtTheFaultyElement)
 {
     const std::string xml = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
                             "<c r=\"B1\" t=\"q\"><v>1</v></c></row></sheetData></worksheet>";
-    TempDir dir;
-    const auto path = dir / "bad.xlsx";
-    phonalyx::test::writeBytes(path, withPart("xl/worksheets/sheet1.xml", xml));
-    try {
-        const auto book = openXlsxWorkbook(path);
-        book->activeSheet().usedRect();
-        ADD_FAILURE() << "read without an error";
-    } catch (const SpreadsheetError& error) {
-        EXPECT_EQ(error.part(), "xl/worksheets/sheet1.xml");
-        EXPECT_EQ(error.offset(), xml.find("<c r=\"B1\""));
-    }
+    const auto error = sheetReadError(xml);
+    ASSERT_TRUE(error) << "read without an error";
+    EXPECT_EQ(error->part(), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(error->offset(), xml.find("<c r=\"B1\""));
 }
 
 // The part is read a slice at a time: a fault far into it, or in a row
@@ -343,18 +352,11 @@ TEST(XlsxBadInput, TheOffsetOfAFaultFarIntoALargeSheet)
     for (const std::string& data :
          {rows + wide + bad + "</row>", rows + "<row r=\"40001\">" + bad + "</row>"}) {
         const std::string xml = "<worksheet><sheetData>" + data + "</sheetData></worksheet>";
-        TempDir dir;
-        const auto path = dir / "bad.xlsx";
-        phonalyx::test::writeBytes(path, withPart("xl/worksheets/sheet1.xml", xml));
-        try {
-            const auto book = openXlsxWorkbook(path);
-            book->activeSheet().usedRect();
-            ADD_FAILURE() << "read without an error";
-        } catch (const SpreadsheetError& error) {
-            EXPECT_EQ(error.kind(), Kind::Damaged);
-            EXPECT_EQ(error.part(), "xl/worksheets/sheet1.xml");
-            EXPECT_EQ(error.offset(), xml.find(bad));
-        }
+        const auto error = sheetReadError(xml);
+        ASSERT_TRUE(error) << "read without an error";
+        EXPECT_EQ(error->kind(), Kind::Damaged);
+        EXPECT_EQ(error->part(), "xl/worksheets/sheet1.xml");
+        EXPECT_EQ(error->offset(), xml.find(bad));
     }
 }
 
