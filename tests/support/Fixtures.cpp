@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace phonalyx::test {
@@ -30,6 +31,19 @@ std::optional<std::filesystem::path> realFixturesDir()
 std::optional<std::filesystem::path> ooxmlCheckDir()
 {
     return existingDir("PHONALYX_OOXML_CHECK", "ooxml-check");
+}
+
+std::vector<std::filesystem::path>
+filesWithExtension(const std::filesystem::path& dir,
+                   std::initializer_list<std::string_view> extensions)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::directory_iterator(dir))
+        for (const auto extension : extensions)
+            if (item.path().extension() == extension)
+                files.push_back(item.path());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 } // namespace phonalyx::test

@@ -4,7 +4,10 @@
 // skip with a message when they are absent.
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace phonalyx::test {
 
@@ -15,6 +18,11 @@ std::optional<std::filesystem::path> realFixturesDir();
 // The ooxml-check folder with validate.sh ($PHONALYX_OOXML_CHECK, by default
 // ../shared/ooxml-check), or nullopt.
 std::optional<std::filesystem::path> ooxmlCheckDir();
+
+// The files of `dir` whose extension is one of `extensions` (".xls"), sorted.
+std::vector<std::filesystem::path>
+filesWithExtension(const std::filesystem::path& dir,
+                   std::initializer_list<std::string_view> extensions);
 
 } // namespace phonalyx::test
 

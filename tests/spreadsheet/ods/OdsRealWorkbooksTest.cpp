@@ -24,16 +24,6 @@ using phonalyx::test::readBytes;
 
 namespace {
 
-std::vector<std::filesystem::path> odsFixtures(const std::filesystem::path& dir)
-{
-    std::vector<std::filesystem::path> files;
-    for (const auto& item : std::filesystem::directory_iterator(dir))
-        if (item.path().extension() == ".ods" || item.path().extension() == ".ots")
-            files.push_back(item.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 struct Agreement {
     int cells = 0;
     int equal = 0;
@@ -58,7 +48,7 @@ TEST(OdsRealWorkbooks, ShowWhatLibreOfficeRendered)
 {
     PHONALYX_REQUIRE_REAL_FIXTURES(fixtures);
     Agreement total;
-    for (const auto& path : odsFixtures(fixtures)) {
+    for (const auto& path : phonalyx::test::filesWithExtension(fixtures, {".ods", ".ots"})) {
         SCOPED_TRACE(path.filename().string());
         const auto book = Workbook::open(path);
         int shown = 0;
@@ -90,7 +80,7 @@ TEST(OdsRealWorkbooks, StylesShowWhatTheWriterStored)
 {
     PHONALYX_REQUIRE_REAL_FIXTURES(fixtures);
     Agreement total;
-    for (const auto& path : odsFixtures(fixtures)) {
+    for (const auto& path : phonalyx::test::filesWithExtension(fixtures, {".ods", ".ots"})) {
         SCOPED_TRACE(path.filename().string());
         int shown = 0;
         // Every shown cell with a data style, as the reader meets it.
@@ -119,7 +109,7 @@ TEST(OdsRealWorkbooks, ConvertKeepingEverythingElse)
     // Per output: the active sheet's digits by cell.
     std::map<std::filesystem::path, std::pair<std::string, std::map<std::string, std::string>>>
         outputs;
-    for (const auto& path : odsFixtures(fixtures)) {
+    for (const auto& path : phonalyx::test::filesWithExtension(fixtures, {".ods", ".ots"})) {
         SCOPED_TRACE(path.filename().string());
         const auto out = dir / path.filename().string();
         std::map<std::string, std::map<std::string, std::string>> before;

@@ -17,25 +17,11 @@
 
 using namespace phonalyx::spreadsheet;
 
-namespace {
-
-std::vector<std::filesystem::path> legacyWorkbooks(const std::filesystem::path& dir)
-{
-    std::vector<std::filesystem::path> out;
-    for (const auto& item : std::filesystem::directory_iterator(dir))
-        if (item.path().extension() == ".xls")
-            out.push_back(item.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-} // namespace
-
 TEST(XlsRealFormulas, EveryFormulaReadsBackAsTextTheEngineParses)
 {
     PHONALYX_REQUIRE_REAL_FIXTURES(fixtures);
     std::size_t formulas = 0, unreadable = 0;
-    for (const auto& path : legacyWorkbooks(fixtures)) {
+    for (const auto& path : phonalyx::test::filesWithExtension(fixtures, {".xls"})) {
         SCOPED_TRACE(path.filename().string());
         std::unique_ptr<Workbook> book;
         try {
@@ -88,7 +74,7 @@ TEST(XlsRealFormulas, CalculatedResultsAgreeWithExcels)
     phonalyx::test::CalculationTally tally;
     std::size_t volatileCells = 0, refused = 0;
     std::string differences;
-    for (const auto& path : legacyWorkbooks(fixtures)) {
+    for (const auto& path : phonalyx::test::filesWithExtension(fixtures, {".xls"})) {
         std::unique_ptr<Workbook> cached, fresh;
         try {
             cached = Workbook::open(path);

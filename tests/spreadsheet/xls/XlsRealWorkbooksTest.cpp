@@ -28,16 +28,6 @@ using namespace phonalyx::spreadsheet;
 
 namespace {
 
-std::vector<std::filesystem::path> legacyWorkbooks(const std::filesystem::path& dir)
-{
-    std::vector<std::filesystem::path> out;
-    for (const auto& item : std::filesystem::directory_iterator(dir))
-        if (item.path().extension() == ".xls")
-            out.push_back(item.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // Files that are refused, and why.
 std::optional<SpreadsheetError::Kind> expectedRefusal(const std::string& name)
 {
@@ -90,7 +80,7 @@ TEST(XlsRealWorkbooks, ShowWhatLibreOfficeShows)
 {
     PHONALYX_REQUIRE_REAL_FIXTURES(fixtures);
     const auto rendered = fixtures / "rendered";
-    for (const auto& path : legacyWorkbooks(fixtures)) {
+    for (const auto& path : phonalyx::test::filesWithExtension(fixtures, {".xls"})) {
         const std::string name = path.filename().string();
         if (expectedRefusal(name) || !std::filesystem::exists(rendered / name))
             continue;
@@ -121,7 +111,7 @@ TEST(XlsRealWorkbooks, ConvertKeepingEverythingElse)
     };
     std::map<std::string, std::vector<Written>> writtenByFile;
     std::vector<std::filesystem::path> outputs;
-    for (const auto& path : legacyWorkbooks(fixtures)) {
+    for (const auto& path : phonalyx::test::filesWithExtension(fixtures, {".xls"})) {
         const std::string name = path.filename().string();
         SCOPED_TRACE(name);
         std::unique_ptr<Workbook> book;
