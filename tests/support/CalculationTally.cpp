@@ -21,6 +21,15 @@ std::set<std::string> functionsOf(std::string_view text)
     return names;
 }
 
+bool callsVolatileFunction(const std::set<std::string>& functions)
+{
+    for (const char* name :
+         {"NOW", "TODAY", "RAND", "RANDBETWEEN", "OFFSET", "INDIRECT", "CELL", "INFO"})
+        if (functions.count(name))
+            return true;
+    return false;
+}
+
 void CalculationTally::add(const std::set<std::string>& functions, bool agreed)
 {
     ++m_total.cells;

@@ -15,6 +15,10 @@ namespace phonalyx::test {
 // "(operators only)" for one that calls none.
 std::set<std::string> functionsOf(std::string_view formula);
 
+// Whether any of `functions` is volatile (NOW, RAND, OFFSET, CELL ...): its
+// result changes at every calculation, so no stored result agrees with it.
+bool callsVolatileFunction(const std::set<std::string>& functions);
+
 class CalculationTally {
 public:
     struct Count {

@@ -12,23 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <set>
 
 using namespace phonalyx::spreadsheet;
-
-namespace {
-
-// Volatile functions change at every calculation: no answer to agree with.
-bool leftOut(const std::set<std::string>& functions)
-{
-    for (const char* name :
-         {"NOW", "TODAY", "RAND", "RANDBETWEEN", "OFFSET", "INDIRECT", "CELL", "INFO"})
-        if (functions.count(name))
-            return true;
-    return false;
-}
-
-} // namespace
 
 TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
 {
@@ -57,7 +42,7 @@ TEST(OdsCalculationAgreement, RecalculatedFormulasShowWhatTheWriterStored)
                 const std::string text(sheet->layout().formula(cell));
                 const auto functions =
                     phonalyx::test::functionsOf(formula::translateOpenFormula(text).text);
-                if (leftOut(functions))
+                if (phonalyx::test::callsVolatileFunction(functions))
                     continue;
                 const CellRef at{cell.row, cell.column};
                 const std::string expected = sheet->text(at);

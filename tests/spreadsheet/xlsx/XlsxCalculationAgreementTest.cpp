@@ -37,11 +37,7 @@ bool madeByTheApplication(const std::filesystem::path& path)
 // application. Neither has an answer to agree with.
 bool leftOut(const std::set<std::string>& functions)
 {
-    for (const char* name :
-         {"NOW", "TODAY", "RAND", "RANDBETWEEN", "OFFSET", "INDIRECT", "CELL", "INFO", "COMMENT"})
-        if (functions.count(name))
-            return true;
-    return false;
+    return phonalyx::test::callsVolatileFunction(functions) || functions.count("COMMENT") != 0;
 }
 
 // Whether a cell's formula is left out or reads, through cells of its sheet,
